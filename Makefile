@@ -1,0 +1,41 @@
+# A thin wrapper: CMake presets do the work.
+.PHONY: all setup build test bench clean native native-asan win32
+
+JOBS ?= $(shell nproc)
+SETUP_STAMP := build/deps/.setup-done
+
+all: build
+
+$(SETUP_STAMP): scripts/setup.sh
+	bash scripts/setup.sh
+	@mkdir -p $(dir $@) && touch $@
+
+setup:
+	bash scripts/setup.sh
+	@mkdir -p $(dir $(SETUP_STAMP)) && touch $(SETUP_STAMP)
+
+native: $(SETUP_STAMP)
+	cmake --preset native >/dev/null
+	cmake --build --preset native -j $(JOBS)
+
+native-asan: native
+	cmake --preset native-asan >/dev/null
+	cmake --build --preset native-asan -j $(JOBS)
+
+# The win32 build checks its payload with the native quorvex-payload.
+win32: native
+	cmake --preset win32 >/dev/null
+	cmake --build --preset win32 -j $(JOBS)
+
+build: native win32
+
+test: native native-asan win32
+	ctest --preset native
+	ctest --preset native-asan
+	ctest --preset win32
+
+bench: native
+	bash bench/run.sh
+
+clean:
+	rm -rf build/native build/native-asan build/win32 build/bench build/sample-payload.zip

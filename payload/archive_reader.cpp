@@ -1,0 +1,278 @@
+#include "payload/archive_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "unzip.h"
+
+namespace quorvex {
+namespace {
+
+constexpr size_t kBlockSize = 16384;
+constexpr size_t kNameCapacity = 260;  // including the terminator
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
+constexpr uint64_t kTicksPerSecond = 10000000;
+
+// minizip reaches the archive through these, over the stream the reader has opened.
+voidpf ZOpen(voidpf opaque, const void*, int) { return opaque; }
+uLong ZRead(voidpf, voidpf stream, void* buffer, uLong size) {
+  return static_cast<uLong>(static_cast<ReadStream*>(stream)->Read(buffer, size));
+}
+uLong ZWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+ZPOS64_T ZTell(voidpf, voidpf stream) {
+  int64_t position = static_cast<ReadStream*>(stream)->Tell();
+  return position < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(position);
+}
+long ZSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  int whence = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? 1 : 2;
+  if (offset > static_cast<ZPOS64_T>(INT64_MAX)) return -1;
+  return static_cast<ReadStream*>(stream)->Seek(static_cast<int64_t>(offset), whence) ? 0 : -1;
+}
+int ZClose(voidpf, voidpf) { return 0; }  // the reader owns the stream
+int ZError(voidpf, voidpf) { return 0; }
+
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+unsigned DaysInMonth(unsigned year, unsigned month) {
+  static const unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+uint32_t ReadLe32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t ReadLe16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+uint32_t AttributesFromExternal(uint32_t external) {
+  uint32_t attributes = kAttrNormal;
+  if ((external & 0x10) || (external & (1u << 30))) attributes = kAttrFolder | kAttrNormal;
+  if (external & 0x20) attributes |= kAttrArchive;
+  if (external & 0x02) attributes |= kAttrHidden;
+  if (!(external & (1u << 23)) || (external & 0x01)) attributes |= kAttrReadOnly;
+  if (external & 0x04) attributes |= kAttrSystem;
+  return attributes;
+}
+
+FileTime DosDateTimeToFileTime(uint32_t dosDateTime) {
+  unsigned date = dosDateTime >> 16, time = dosDateTime & 0xFFFF;
+  unsigned year = 1980 + (date >> 9);
+  unsigned month = std::min(std::max((date >> 5) & 15u, 1u), 12u);
+  unsigned day = std::min(std::max(date & 31u, 1u), DaysInMonth(year, month));
+  unsigned hour = std::min(time >> 11, 23u);
+  unsigned minute = std::min((time >> 5) & 63u, 59u);
+  unsigned second = std::min((time & 31u) * 2, 59u);
+  int64_t seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  return UnixTimeToFileTime(seconds);
+}
+
+FileTime UnixTimeToFileTime(int64_t seconds) {
+  return static_cast<FileTime>(seconds + kSecondsFrom1601To1970) * kTicksPerSecond;
+}
+
+void ApplyExtendedTimestamps(const unsigned char* extra, size_t size, ArchiveEntry& entry) {
+  if (size <= 4) return;
+  for (size_t offset = 0; offset + 4 < size;) {
+    uint16_t id = ReadLe16(extra + offset);
+    uint16_t dataSize = ReadLe16(extra + offset + 2);
+    if (id == 0x5455) {
+      unsigned flags = extra[offset + 4];
+      size_t at = offset + 5;
+      FileTime* targets[] = {&entry.modificationTime, &entry.accessTime, &entry.creationTime};
+      for (int bit = 0; bit < 3; ++bit) {
+        if (!(flags & (1u << bit))) continue;
+        if (at + 4 > size) break;
+        int32_t seconds = static_cast<int32_t>(ReadLe32(extra + at));
+        *targets[bit] = UnixTimeToFileTime(seconds);
+        at += 4;
+      }
+      return;
+    }
+    offset += 4 + static_cast<size_t>(dataSize);
+  }
+}
+
+ArchiveReader::ArchiveReader(FileSystem& fs) : fs_(fs) {}
+
+ArchiveReader::~ArchiveReader() { Close(); }
+
+ReaderStatus ArchiveReader::Open(const std::string& path) {
+  Close();
+  stream_ = fs_.OpenForRead(path);
+  if (!stream_) return kCannotOpen;
+  zlib_filefunc64_def functions{};
+  functions.zopen64_file = ZOpen;
+  functions.zread_file = ZRead;
+  functions.zwrite_file = ZWrite;
+  functions.ztell64_file = ZTell;
+  functions.zseek64_file = ZSeek;
+  functions.zclose_file = ZClose;
+  functions.zerror_file = ZError;
+  functions.opaque = stream_.get();
+  zip_ = unzOpen2_64(path.c_str(), &functions);
+  if (zip_) {
+    unz_global_info64 info;
+    if (unzGetGlobalInfo64(zip_, &info) == UNZ_OK) declaredCount_ = info.number_entry;
+    libraryIndex_ = 0;  // minizip stands on the first entry after opening
+  }
+  return kReaderOk;
+}
+
+void ArchiveReader::CloseEntryData() {
+  if (entryDataOpen_) {
+    unzCloseCurrentFile(zip_);
+    entryDataOpen_ = false;
+  }
+}
+
+void ArchiveReader::Close() {
+  if (zip_) {
+    CloseEntryData();
+    unzClose(zip_);
+    zip_ = nullptr;
+  }
+  stream_.reset();
+  declaredCount_ = 0;
+  libraryIndex_ = -1;
+  cache_ = Cached{};
+}
+
+bool ArchiveReader::MoveTo(int32_t index) {
+  if (libraryIndex_ < 0 || index < libraryIndex_) {
+    libraryIndex_ = -1;
+    if (unzGoToFirstFile(zip_) != UNZ_OK) return false;
+    libraryIndex_ = 0;
+  }
+  while (libraryIndex_ < index) {
+    if (unzGoToNextFile(zip_) != UNZ_OK) {
+      libraryIndex_ = -1;
+      return false;
+    }
+    ++libraryIndex_;
+  }
+  return true;
+}
+
+bool ArchiveReader::ReadRecord(void* info, char* name, size_t capacity) {
+  return unzGetCurrentFileInfo64(zip_, static_cast<unz_file_info64*>(info), name,
+                                 static_cast<uLong>(capacity), nullptr, 0, nullptr, 0) == UNZ_OK;
+}
+
+ReaderStatus ArchiveReader::GetDirectoryRecord(int32_t index, DirectoryRecord& record) {
+  if (!zip_ || index < 0 || static_cast<uint64_t>(index) >= declaredCount_) return kIndexOutOfRange;
+  CloseEntryData();
+  unz_file_info64 info;
+  char name[kNameCapacity];
+  if (!MoveTo(index) || !ReadRecord(&info, name, sizeof name)) return kHeaderMismatch;
+  record.nameLength = static_cast<uint32_t>(info.size_filename);
+  record.name.assign(name, std::min<size_t>(info.size_filename, kNameCapacity - 1));
+  record.method = static_cast<uint32_t>(info.compression_method);
+  record.flags = static_cast<uint32_t>(info.flag);
+  record.externalAttributes = static_cast<uint32_t>(info.external_fa);
+  return kReaderOk;
+}
+
+ReaderStatus ArchiveReader::GetEntry(int32_t index, ArchiveEntry& entry) {
+  if (!zip_ || index < 0 || static_cast<uint64_t>(index) >= declaredCount_) return kIndexOutOfRange;
+  CloseEntryData();
+  if (index == cache_.index) {
+    entry = cache_.entry;
+    return kReaderOk;
+  }
+  if (!MoveTo(index)) return kHeaderMismatch;
+
+  unz_file_info64 info;
+  char name[kNameCapacity];
+  if (!ReadRecord(&info, name, sizeof name)) return kHeaderMismatch;
+  // minizip cuts a longer name without a terminator, and lets other methods through as
+  // if their compressed bytes were the data.
+  if (info.size_filename >= kNameCapacity) return kHeaderMismatch;
+  if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+    return kHeaderMismatch;
+  name[info.size_filename] = '\0';
+
+  // Raw opening checks the local header against the record without starting inflate.
+  int method = 0, level = 0;
+  if (unzOpenCurrentFile2(zip_, &method, &level, 1) != UNZ_OK) return kHeaderMismatch;
+  entryDataOpen_ = true;
+  int extraSize = unzGetLocalExtrafield(zip_, nullptr, 0);
+  if (extraSize < 0) return kExtraFieldError;
+  extra_.resize(static_cast<size_t>(extraSize));
+  if (extraSize > 0 &&
+      unzGetLocalExtrafield(zip_, extra_.data(), static_cast<unsigned>(extraSize)) != extraSize)
+    return kExtraFieldError;
+  CloseEntryData();
+
+  Cached fresh;
+  fresh.index = index;
+  fresh.flags = static_cast<uint32_t>(info.flag);
+  fresh.uncompressedSize = info.uncompressed_size;
+  ArchiveEntry& record = fresh.entry;
+  record.index = index;
+  record.name = name;  // stops at an embedded zero, as the stored record does
+  record.attributes = AttributesFromExternal(static_cast<uint32_t>(info.external_fa));
+  record.modificationTime = DosDateTimeToFileTime(static_cast<uint32_t>(info.dosDate));
+  record.accessTime = record.creationTime = record.modificationTime;
+  record.compressedSize = static_cast<uint32_t>(info.compressed_size);
+  record.uncompressedSize = static_cast<uint32_t>(info.uncompressed_size);
+  ApplyExtendedTimestamps(extra_.data(), extra_.size(), record);
+
+  cache_ = std::move(fresh);
+  entry = cache_.entry;
+  return kReaderOk;
+}
+
+ReaderStatus ArchiveReader::ExtractEntryToFile(int32_t index, const std::string& outputPath) {
+  CloseEntryData();
+  if (!zip_ || index < 0 || static_cast<uint64_t>(index) >= declaredCount_) return kIndexOutOfRange;
+  ArchiveEntry entry;
+  if (ReaderStatus status = GetEntry(index, entry)) return status;
+  // No password is ever asked for: encrypted bytes must not land on disk as if plain.
+  if (cache_.flags & 1) return kDataError;
+  if (!MoveTo(index)) return kHeaderMismatch;
+
+  auto output = fs_.CreateForWrite(outputPath, entry.attributes);
+  if (!output) return kCannotOpen;
+
+  bool failed = unzOpenCurrentFile(zip_) != UNZ_OK;
+  entryDataOpen_ = !failed;
+  uint64_t produced = 0;
+  if (buffer_.empty()) buffer_.resize(kBlockSize);
+  while (!failed) {
+    int got = unzReadCurrentFile(zip_, buffer_.data(), static_cast<unsigned>(buffer_.size()));
+    if (got < 0) failed = true;
+    if (got <= 0) break;
+    produced += static_cast<uint64_t>(got);
+    if (!output->Write(buffer_.data(), static_cast<size_t>(got))) failed = true;
+  }
+  if (entryDataOpen_) {
+    // minizip compares the CRC-32 only when the declared size was reached, and takes a
+    // short entry for a clean end: the byte count covers that.
+    if (unzCloseCurrentFile(zip_) != UNZ_OK) failed = true;
+    entryDataOpen_ = false;
+  }
+  if (produced != cache_.uncompressedSize) failed = true;
+  if (!failed && output->IsDiskFile())
+    output->SetTimes(entry.creationTime, entry.accessTime, entry.modificationTime);
+  return failed ? kDataError : kReaderOk;
+}
+
+int32_t CountEntries(ArchiveReader& reader) {
+  if (!reader.HasArchive()) return -1;
+  ArchiveEntry entry;
+  int32_t count = 0;
+  while (count < INT32_MAX && reader.GetEntry(count, entry) == kReaderOk) ++count;
+  return count;
+}
+
+}  // namespace quorvex

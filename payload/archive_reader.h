@@ -1,0 +1,102 @@
+// One open archive file: entry records and writing one entry to a file, on minizip.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "payload/file_system.h"
+
+namespace quorvex {
+
+enum ReaderStatus : uint32_t {
+  kReaderOk = 0,
+  kCannotOpen = 0x200,        // archive not opened, or output file not created
+  kDataError = 0x400,         // entry data unreadable or wrong, or output not written
+  kHeaderMismatch = 0x700,    // record or local header unreadable, or method not supported
+  kExtraFieldError = 0x800,   // local extra field not positioned or read
+  kIndexOutOfRange = 0x10000,
+};
+
+struct ArchiveEntry {
+  int32_t index = -1;
+  std::string name;  // GBK, as stored; folders end with "/"
+  uint32_t attributes = 0;
+  FileTime accessTime = 0;
+  FileTime creationTime = 0;
+  FileTime modificationTime = 0;
+  uint32_t compressedSize = 0;
+  uint32_t uncompressedSize = 0;
+
+  bool IsFolder() const { return (attributes & kAttrFolder) != 0; }
+};
+
+// Windows attribute set of an entry from its external attributes word.
+uint32_t AttributesFromExternal(uint32_t external);
+// MS-DOS date and time taken as UTC; out-of-range fields are brought into range.
+FileTime DosDateTimeToFileTime(uint32_t dosDateTime);
+// Seconds since 1970-01-01 UTC as a file time.
+FileTime UnixTimeToFileTime(int64_t seconds);
+// Applies an extended-timestamp block of a local extra field to the entry's times.
+void ApplyExtendedTimestamps(const unsigned char* extra, size_t size, ArchiveEntry& entry);
+
+// A central-directory record as stored, before any check of the entry.
+struct DirectoryRecord {
+  std::string name;  // cut at 259 bytes
+  uint32_t nameLength = 0;
+  uint32_t method = 0;
+  uint32_t flags = 0;
+  uint32_t externalAttributes = 0;
+};
+
+class ArchiveReader {
+ public:
+  explicit ArchiveReader(FileSystem& fs);
+  ~ArchiveReader();
+  ArchiveReader(const ArchiveReader&) = delete;
+  ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+  // kCannotOpen when the file cannot be opened. A file whose central directory is not
+  // readable opens without an archive.
+  ReaderStatus Open(const std::string& path);
+  bool HasArchive() const { return zip_ != nullptr; }
+  // Entry count of the end-of-central-directory record (0 without an archive).
+  uint64_t DeclaredEntryCount() const { return declaredCount_; }
+
+  ReaderStatus GetEntry(int32_t index, ArchiveEntry& entry);
+  // The directory record alone, for the publisher's checks.
+  ReaderStatus GetDirectoryRecord(int32_t index, DirectoryRecord& record);
+  // Writes a file entry; the output's folder must exist. The data is verified against
+  // the entry's CRC-32 and declared size.
+  ReaderStatus ExtractEntryToFile(int32_t index, const std::string& outputPath);
+  void Close();
+
+ private:
+  struct Cached {
+    int32_t index = -1;
+    ArchiveEntry entry;
+    uint32_t flags = 0;
+    uint64_t uncompressedSize = 0;
+  };
+
+  bool MoveTo(int32_t index);
+  // Reads the record minizip stands on; false when it cannot.
+  bool ReadRecord(void* info, char* name, size_t capacity);
+  void CloseEntryData();
+
+  FileSystem& fs_;
+  std::unique_ptr<ReadStream> stream_;
+  void* zip_ = nullptr;  // unzFile
+  uint64_t declaredCount_ = 0;
+  int32_t libraryIndex_ = -1;  // entry minizip stands on, -1 when unknown
+  bool entryDataOpen_ = false;
+  Cached cache_;
+  std::vector<unsigned char> extra_;
+  std::vector<unsigned char> buffer_;
+};
+
+// Number of readable entries from the first, or -1 without an archive.
+int32_t CountEntries(ArchiveReader& reader);
+
+}  // namespace quorvex

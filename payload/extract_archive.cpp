@@ -1,0 +1,29 @@
+#include "payload/extract_archive.h"
+
+#include <string>
+
+#include "payload/extraction_run.h"
+
+namespace quorvex {
+
+int32_t ProgressPercentage(int32_t current, int32_t total) {
+  if (total == 0) return 0;
+  // volatile keeps the compiler from folding or reordering the two rounded steps.
+  volatile long double ratio = static_cast<long double>(current) / static_cast<long double>(total);
+  volatile long double percent = ratio * 100.0L;
+  return static_cast<int32_t>(static_cast<uint64_t>(static_cast<int64_t>(percent)));
+}
+
+int32_t ExtractArchive(UnitHost& unit, const char* archivePath, const char* targetFolder,
+                       FileSystem& fs) {
+  if (!archivePath || !targetFolder) return -1;
+  ExtractionRun run(fs, [&unit](int32_t current, int32_t total, const std::string&) {
+    if (!unit.UnitExists()) return false;
+    int32_t percent = ProgressPercentage(current, total);
+    EventOutcome outcome = unit.RaiseEvent(kProgressEvent, &percent, 1);
+    return outcome.handlerRan && outcome.answered && outcome.answer == 0 && unit.UnitExists();
+  });
+  return run.Run(archivePath, targetFolder);
+}
+
+}  // namespace quorvex

@@ -1,0 +1,38 @@
+// One call of the extractor: folder creation, the entry loop, progress and stop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "payload/file_system.h"
+
+namespace quorvex {
+
+// True when the file starts with a local file header whose first entry has a name (or,
+// with an empty name, at least 65,536 bytes of data).
+bool CheckArchiveHeader(FileSystem& fs, const std::string& path);
+
+class ExtractionRun {
+ public:
+  // Called after every entry and once at the end; answers true to ask for a stop.
+  using ProgressSink =
+      std::function<bool(int32_t current, int32_t total, const std::string& currentPath)>;
+
+  ExtractionRun(FileSystem& fs, ProgressSink sink) : fs_(fs), sink_(std::move(sink)) {}
+
+  // 1: completed or stopped on request; 0: failed; -1: the archive does not exist.
+  int32_t Run(const std::string& archivePath, const std::string& targetFolder);
+
+ private:
+  void Notify();
+
+  FileSystem& fs_;
+  ProgressSink sink_;
+  bool stopRequested_ = false;
+  std::string currentPath_;
+  int32_t total_ = 0;
+  int32_t current_ = 0;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,67 @@
+// The only door from the extractor to the disk. Paths are GBK byte strings with "\"
+// separators; the POSIX implementation translates them, the Win32 one passes them to the
+// A functions unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quorvex {
+
+// 100 ns units since 1601-01-01 UTC.
+using FileTime = uint64_t;
+
+constexpr uint32_t kAttrReadOnly = 0x01;
+constexpr uint32_t kAttrHidden = 0x02;
+constexpr uint32_t kAttrSystem = 0x04;
+constexpr uint32_t kAttrFolder = 0x10;
+constexpr uint32_t kAttrArchive = 0x20;
+constexpr uint32_t kAttrNormal = 0x80;
+
+class ReadStream {
+ public:
+  virtual ~ReadStream() = default;
+  // Bytes read; 0 at the end or on error.
+  virtual size_t Read(void* buffer, size_t size) = 0;
+  // origin: 0 from the start, 1 from the current position, 2 from the end.
+  virtual bool Seek(int64_t offset, int origin) = 0;
+  virtual int64_t Tell() = 0;
+};
+
+class WriteStream {
+ public:
+  virtual ~WriteStream() = default;
+  virtual bool Write(const void* data, size_t size) = 0;
+  // True for a regular disk file (not a device or pipe).
+  virtual bool IsDiskFile() = 0;
+  virtual bool SetTimes(FileTime creation, FileTime access, FileTime modification) = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual bool Exists(const std::string& path) = 0;
+  virtual bool CreateFolder(const std::string& path) = 0;
+  // Shared reading; the file must exist. Null on failure.
+  virtual std::unique_ptr<ReadStream> OpenForRead(const std::string& path) = 0;
+  // Exclusive write access; an existing file is truncated. Null on failure.
+  virtual std::unique_ptr<WriteStream> CreateForWrite(const std::string& path,
+                                                      uint32_t attributes) = 0;
+  virtual bool SetNormalAttributes(const std::string& path) = 0;
+  // Lead byte of a double-byte character in the ANSI code page.
+  virtual bool IsLeadByte(unsigned char byte) const = 0;
+};
+
+// The file system of the platform the program was built for.
+FileSystem& PlatformFileSystem();
+
+}  // namespace quorvex
+
+#ifndef _WIN32
+namespace quorvex {
+// The POSIX name of a GBK path: UTF-8, "/" for every separator "\".
+std::string PosixPath(const std::string& path);
+}  // namespace quorvex
+#endif

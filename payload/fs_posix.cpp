@@ -1,0 +1,149 @@
+// POSIX file system: GBK names become UTF-8, "\" separates folders, read-only becomes
+// the file mode and the file times are set on the open file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "payload/file_system.h"
+#include "payload/gbk.h"
+
+namespace quorvex {
+namespace {
+
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
+
+}  // namespace
+
+std::string PosixPath(const std::string& path) {
+  std::string out = GbkToUtf8(path);
+  // Any "\" left is a separator: the conversion has consumed every trail byte 0x5C.
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+namespace {
+
+timespec ToTimespec(FileTime t) {
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(static_cast<int64_t>(t / 10000000) - kSecondsFrom1601To1970);
+  ts.tv_nsec = static_cast<long>(t % 10000000) * 100;
+  return ts;
+}
+
+class PosixReadStream final : public ReadStream {
+ public:
+  explicit PosixReadStream(int fd) : fd_(fd) {}
+  ~PosixReadStream() override { close(fd_); }
+  PosixReadStream(const PosixReadStream&) = delete;
+  PosixReadStream& operator=(const PosixReadStream&) = delete;
+
+  size_t Read(void* buffer, size_t size) override {
+    size_t total = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (total < size) {
+      ssize_t got = read(fd_, out + total, size - total);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      total += static_cast<size_t>(got);
+    }
+    return total;
+  }
+  bool Seek(int64_t offset, int origin) override {
+    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < 0 || origin > 2) return false;
+    return lseek(fd_, static_cast<off_t>(offset), kWhence[origin]) >= 0;
+  }
+  int64_t Tell() override { return lseek(fd_, 0, SEEK_CUR); }
+
+ private:
+  int fd_;
+};
+
+class PosixWriteStream final : public WriteStream {
+ public:
+  explicit PosixWriteStream(int fd) : fd_(fd) {}
+  ~PosixWriteStream() override { close(fd_); }
+  PosixWriteStream(const PosixWriteStream&) = delete;
+  PosixWriteStream& operator=(const PosixWriteStream&) = delete;
+
+  bool Write(const void* data, size_t size) override {
+    auto* in = static_cast<const char*>(data);
+    while (size > 0) {
+      ssize_t put = write(fd_, in, size);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      in += put;
+      size -= static_cast<size_t>(put);
+    }
+    return true;
+  }
+  bool IsDiskFile() override {
+    struct stat st;
+    return fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  }
+  bool SetTimes(FileTime, FileTime access, FileTime modification) override {
+    // POSIX has no settable creation time.
+    timespec times[2] = {ToTimespec(access), ToTimespec(modification)};
+    return futimens(fd_, times) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  PosixFileSystem() {
+    mode_t mask = umask(0);
+    umask(mask);
+    normalMode_ = 0666 & ~mask;
+    readOnlyMode_ = 0444 & ~mask;
+  }
+
+  bool Exists(const std::string& path) override {
+    struct stat st;
+    return lstat(PosixPath(path).c_str(), &st) == 0;
+  }
+  bool CreateFolder(const std::string& path) override {
+    return mkdir(PosixPath(path).c_str(), 0777) == 0;
+  }
+  std::unique_ptr<ReadStream> OpenForRead(const std::string& path) override {
+    int fd = open(PosixPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixReadStream>(fd);
+  }
+  std::unique_ptr<WriteStream> CreateForWrite(const std::string& path,
+                                              uint32_t attributes) override {
+    mode_t mode = (attributes & kAttrReadOnly) ? readOnlyMode_ : normalMode_;
+    int fd = open(PosixPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return nullptr;
+    // An existing file keeps its mode through O_TRUNC; give it the entry's, as a new file.
+    fchmod(fd, mode);
+    return std::make_unique<PosixWriteStream>(fd);
+  }
+  bool SetNormalAttributes(const std::string& path) override {
+    return chmod(PosixPath(path).c_str(), normalMode_) == 0;
+  }
+  bool IsLeadByte(unsigned char byte) const override { return byte >= 0x81 && byte <= 0xFE; }
+
+ private:
+  mode_t normalMode_;
+  mode_t readOnlyMode_;
+};
+
+}  // namespace
+
+FileSystem& PlatformFileSystem() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,106 @@
+// Win32 file system: the A functions, so GBK paths reach the system as they are.
+#include <windows.h>
+
+#include "payload/file_system.h"
+
+namespace quorvex {
+namespace {
+
+class Win32ReadStream final : public ReadStream {
+ public:
+  explicit Win32ReadStream(HANDLE handle) : handle_(handle) {}
+  ~Win32ReadStream() override { CloseHandle(handle_); }
+  Win32ReadStream(const Win32ReadStream&) = delete;
+  Win32ReadStream& operator=(const Win32ReadStream&) = delete;
+
+  size_t Read(void* buffer, size_t size) override {
+    size_t total = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (total < size) {
+      DWORD chunk = static_cast<DWORD>(size - total > 0x40000000 ? 0x40000000 : size - total);
+      DWORD got = 0;
+      if (!ReadFile(handle_, out + total, chunk, &got, nullptr) || got == 0) break;
+      total += got;
+    }
+    return total;
+  }
+  bool Seek(int64_t offset, int origin) override {
+    LARGE_INTEGER distance;
+    distance.QuadPart = offset;
+    static const DWORD kMethods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+    if (origin < 0 || origin > 2) return false;
+    return SetFilePointerEx(handle_, distance, nullptr, kMethods[origin]) != 0;
+  }
+  int64_t Tell() override {
+    LARGE_INTEGER zero{}, position{};
+    if (!SetFilePointerEx(handle_, zero, &position, FILE_CURRENT)) return -1;
+    return position.QuadPart;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+class Win32WriteStream final : public WriteStream {
+ public:
+  explicit Win32WriteStream(HANDLE handle) : handle_(handle) {}
+  ~Win32WriteStream() override { CloseHandle(handle_); }
+  Win32WriteStream(const Win32WriteStream&) = delete;
+  Win32WriteStream& operator=(const Win32WriteStream&) = delete;
+
+  bool Write(const void* data, size_t size) override {
+    DWORD written = 0;
+    return WriteFile(handle_, data, static_cast<DWORD>(size), &written, nullptr) &&
+           written == size;
+  }
+  bool IsDiskFile() override { return GetFileType(handle_) == FILE_TYPE_DISK; }
+  bool SetTimes(FileTime creation, FileTime access, FileTime modification) override {
+    FILETIME c = Split(creation), a = Split(access), m = Split(modification);
+    return SetFileTime(handle_, &c, &a, &m) != 0;
+  }
+
+ private:
+  static FILETIME Split(FileTime t) {
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(t);
+    ft.dwHighDateTime = static_cast<DWORD>(t >> 32);
+    return ft;
+  }
+  HANDLE handle_;
+};
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  bool Exists(const std::string& path) override {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  bool CreateFolder(const std::string& path) override {
+    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+  }
+  std::unique_ptr<ReadStream> OpenForRead(const std::string& path) override {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32ReadStream>(h);
+  }
+  std::unique_ptr<WriteStream> CreateForWrite(const std::string& path,
+                                              uint32_t attributes) override {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32WriteStream>(h);
+  }
+  bool SetNormalAttributes(const std::string& path) override {
+    return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+  }
+  bool IsLeadByte(unsigned char byte) const override { return IsDBCSLeadByte(byte) != 0; }
+};
+
+}  // namespace
+
+FileSystem& PlatformFileSystem() {
+  static Win32FileSystem fs;
+  return fs;
+}
+
+}  // namespace quorvex

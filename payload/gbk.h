@@ -1,0 +1,13 @@
+// GBK (code page 936) text conversion for names shown to people and for tests.
+#pragma once
+
+#include <string>
+
+namespace quorvex {
+
+// Bytes that do not form a GBK character are kept as they are.
+std::string GbkToUtf8(const std::string& gbk);
+// Characters without a GBK form are replaced by "?".
+std::string Utf8ToGbk(const std::string& utf8);
+
+}  // namespace quorvex

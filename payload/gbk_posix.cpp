@@ -1,0 +1,74 @@
+#include <iconv.h>
+
+#include "payload/gbk.h"
+
+namespace quorvex {
+namespace {
+
+// Converts one GBK character (one or two bytes); false when it has no UTF-8 form.
+bool ConvertCharacter(iconv_t cd, const char* in, size_t inSize, std::string& out) {
+  char buffer[8];
+  char* inPtr = const_cast<char*>(in);
+  char* outPtr = buffer;
+  size_t outLeft = sizeof buffer;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &inPtr, &inSize, &outPtr, &outLeft) == static_cast<size_t>(-1) || inSize != 0)
+    return false;
+  out.append(buffer, sizeof buffer - outLeft);
+  return true;
+}
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  iconv_t get() const { return cd_; }
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+ private:
+  iconv_t cd_;
+};
+
+}  // namespace
+
+std::string GbkToUtf8(const std::string& gbk) {
+  thread_local Converter converter("UTF-8", "GBK");
+  std::string out;
+  out.reserve(gbk.size() * 3 / 2);
+  for (size_t i = 0; i < gbk.size();) {
+    unsigned char c = static_cast<unsigned char>(gbk[i]);
+    // Whole characters first: a trail byte 0x5C belongs to its character.
+    if (c >= 0x81 && c <= 0xFE && i + 1 < gbk.size()) {
+      if (converter.ok() && ConvertCharacter(converter.get(), &gbk[i], 2, out)) {
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(gbk[i]);
+    ++i;
+  }
+  return out;
+}
+
+std::string Utf8ToGbk(const std::string& utf8) {
+  thread_local Converter converter("GBK", "UTF-8");
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (i + length > utf8.size()) length = utf8.size() - i;
+    if (length == 1 && c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (!converter.ok() || !ConvertCharacter(converter.get(), &utf8[i], length, out)) {
+      out.push_back('?');
+    }
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace quorvex

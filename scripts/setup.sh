@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Installs what the builds and tests need and prepares the dependency sources.
+# Idempotent: a second run only checks and returns in seconds.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+deps="$root/build/deps"
+stamp_version=1
+
+packages=(
+  wine wine32:i386 g++-mingw-w64-i686 libz-mingw-w64-dev
+  xvfb xauth xdotool imagemagick fonts-wqy-microhei locales liblnk-utils
+  cmake g++ clang zlib1g-dev
+  unzip zip libarchive-tools p7zip-full python3
+)
+
+log() { printf 'setup: %s\n' "$*"; }
+
+missing_packages() {
+  local p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || printf '%s\n' "$p"
+  done
+}
+
+as_root_or_explain() {
+  if [ "$(id -u)" -ne 0 ]; then
+    log "this step needs root. Run, as root or with sudo:"
+    log "  $*"
+    log "then run 'make setup' again."
+    exit 1
+  fi
+}
+
+# 1. Debian packages (wine32 needs the i386 architecture first).
+mapfile -t missing < <(missing_packages)
+if [ "${#missing[@]}" -gt 0 ]; then
+  log "installing: ${missing[*]}"
+  as_root_or_explain "dpkg --add-architecture i386 && apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# 2. The zh_CN.UTF-8 locale: Wine picks code page 936 only when it exists.
+if ! locale -a 2>/dev/null | grep -qiE '^zh_CN\.utf-?8$'; then
+  log "generating the zh_CN.UTF-8 locale"
+  as_root_or_explain "sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen && locale-gen"
+  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'zh_CN.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen >/dev/null
+fi
+
+# 3. Dependency sources from Debian's source packages, fetched with a private apt
+# state so the machine's own apt set-up is left untouched.
+mkdir -p "$deps/src"
+fetch_sources() {
+  local work="$deps/apt"
+  rm -rf "$work"; mkdir -p "$work/parts" "$work/lists/partial" "$work/download"
+  # Only the main archive: the security suite does not keep every source it once had.
+  awk 'BEGIN { RS = ""; ORS = "\n\n" } !/security/' /etc/apt/sources.list.d/debian.sources \
+    | sed 's/^Types: deb$/Types: deb-src/' > "$work/parts/debian-src.sources"
+  local opts=(-q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/parts"
+              -o "Dir::State::Lists=$work/lists" -o Debug::NoDropPrivs=true)
+  apt-get "${opts[@]}" update >/dev/null
+  (cd "$work/download" && apt-get "${opts[@]}" source --download-only zlib libjpeg-turbo >/dev/null 2>&1)
+  tar -xjf "$work"/download/zlib_*.orig.tar.* -C "$deps/src" 2>/dev/null \
+    || tar -xf "$work"/download/zlib_*.orig.tar.* -C "$deps/src"
+  tar -xf "$work"/download/libjpeg-turbo_*.orig.tar.* -C "$deps/src"
+  rm -rf "$work"
+}
+if ! ls -d "$deps"/src/zlib-*/contrib/minizip >/dev/null 2>&1 || ! ls -d "$deps"/src/libjpeg-turbo-* >/dev/null 2>&1; then
+  log "fetching the source packages of zlib and libjpeg-turbo"
+  fetch_sources
+fi
+zlib_src=$(ls -d "$deps"/src/zlib-*/ | head -n 1)
+jpeg_src=$(ls -d "$deps"/src/libjpeg-turbo-*/ | head -n 1)
+ln -sfn "${zlib_src%/}" "$deps/zlib"
+ln -sfn "${jpeg_src%/}" "$deps/libjpeg-turbo"
+
+# 4. libjpeg-turbo, cross-built static for i686-w64-mingw32 (minizip and GoogleTest
+# are compiled by the builds themselves from these same sources and /usr/src/googletest).
+jpeg_prefix="$deps/win32/libjpeg"
+if [ ! -f "$jpeg_prefix/lib/libjpeg.a" ] || [ "$(cat "$jpeg_prefix/.stamp" 2>/dev/null)" != "$stamp_version" ]; then
+  log "cross-building libjpeg-turbo"
+  rm -rf "$deps/win32/libjpeg-build"
+  cmake -S "$deps/libjpeg-turbo" -B "$deps/win32/libjpeg-build" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$jpeg_prefix" -DWITH_SIMD=OFF -DENABLE_SHARED=OFF \
+    -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF >/dev/null
+  cmake --build "$deps/win32/libjpeg-build" -j"$(nproc)" >/dev/null
+  cmake --install "$deps/win32/libjpeg-build" >/dev/null
+  echo "$stamp_version" > "$jpeg_prefix/.stamp"
+  rm -rf "$deps/win32/libjpeg-build"
+fi
+
+log "ready"

@@ -1,0 +1,430 @@
+// The extractor end to end on real files: results, progress events and what is on disk.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <map>
+
+#include "payload/archive_reader.h"
+#include "payload/extract_archive.h"
+#include "payload/extraction_run.h"
+#include "payload/gbk.h"
+#include "payload/path_rules.h"
+#include "tests/support/recording_unit.h"
+#include "tests/support/test_disk.h"
+#include "tools/sample_payload.h"
+#include "tools/zip_writer.h"
+
+namespace quorvex {
+namespace {
+
+namespace zw = zipwriter;
+using test::Inspect;
+using test::RecordingUnit;
+using test::TempFolder;
+using Events = std::vector<int32_t>;
+
+struct Outcome {
+  int32_t result;
+  Events events;
+};
+
+Outcome ExtractFile(const std::string& archivePath, const std::string& target,
+                    RecordingUnit unit = {}) {
+  int32_t result = ExtractArchive(unit, archivePath.c_str(), target.c_str());
+  return {result, unit.events};
+}
+
+Outcome ExtractBytes(const TempFolder& tmp, const std::string& archive, const std::string& target,
+                     RecordingUnit unit = {}) {
+  std::string path = tmp / "archive.zip";
+  test::WriteBytes(path, archive);
+  return ExtractFile(path, target, unit);
+}
+
+std::vector<zw::Entry> ThreeFiles() {
+  return {zw::Folder("top/"), zw::File("top/a.txt", "alpha alpha alpha"),
+          zw::File("top/b.txt", "bravo", 0), zw::File("top/c.txt", std::string(40000, 'c'))};
+}
+
+// ---------------------------------------------------------------------------------------
+// Results, events and disk state, one row per situation of the failure table.
+
+struct Row {
+  const char* what;
+  std::function<std::string()> archive;
+  int32_t result;
+  Events events;
+  std::vector<const char*> present;  // relative to the target
+  std::vector<const char*> absent;
+};
+
+std::string Patched(std::string bytes, size_t offset, std::initializer_list<uint8_t> patch) {
+  for (uint8_t b : patch) bytes[offset++] = static_cast<char>(b);
+  return bytes;
+}
+
+// The archive, with one entry replaced.
+std::string With(size_t index, std::function<void(zw::Entry&)> change,
+                 std::vector<zw::Entry> entries = ThreeFiles()) {
+  change(entries[index]);
+  return zw::Build(entries);
+}
+
+std::string EndRecordCounts(std::vector<zw::Entry> entries, uint16_t count) {
+  zw::Layout layout;
+  std::string bytes = zw::Build(entries, &layout);
+  return Patched(bytes, layout.endOffset + 8, {uint8_t(count), uint8_t(count >> 8), uint8_t(count),
+                                               uint8_t(count >> 8)});
+}
+
+void PrintTo(const Row& c, std::ostream* os) { *os << c.what; }
+
+const Row kRows[] = {
+    {"complete", [] { return zw::Build(ThreeFiles()); }, 1, {0, 25, 50, 75, 100},
+     {"top/a.txt", "top/b.txt", "top/c.txt"}, {}},
+    {"two-dot element", [] { return With(2, [](zw::Entry& e) { e.name = "top/../b.txt"; }); },
+     0, {0, 25, 100}, {"top/a.txt"}, {"b.txt", "top/c.txt"}},
+    {"folder entry under a file",
+     [] { return zw::Build({zw::File("top", "x"), zw::Folder("top/sub/"), zw::File("z", "z")}); },
+     0, {0, 100}, {"top"}, {"z"}},
+    {"file before its folder", [] { return zw::Build({zw::File("top/a.txt", "a"), zw::Folder("top/")}); },
+     0, {100}, {}, {"top"}},
+    {"corrupt deflate stream",
+     [] { return With(3, [](zw::Entry& e) { e.rawData = std::string("\xff\xff\xff\xff garbage", 13); }); },
+     0, {0, 25, 50, 100}, {"top/a.txt", "top/b.txt", "top/c.txt"}, {}},
+    {"wrong CRC, deflated", [] { return With(1, [](zw::Entry& e) { e.crc = 0x12345678; }); },
+     0, {0, 100}, {"top/a.txt"}, {"top/b.txt"}},
+    {"wrong CRC, stored", [] { return With(2, [](zw::Entry& e) { e.crc = 0x12345678; }); },
+     0, {0, 25, 100}, {"top/b.txt"}, {"top/c.txt"}},
+    {"declared size above the data",
+     [] { return With(3, [](zw::Entry& e) { e.uncompressedSize = 50000; }); },
+     0, {0, 25, 50, 100}, {"top/c.txt"}, {}},
+    {"declared size below the data",
+     [] { return With(3, [](zw::Entry& e) { e.uncompressedSize = 100; }); },
+     0, {0, 25, 50, 100}, {"top/c.txt"}, {}},
+    {"stored data shorter than declared",
+     [] { return With(2, [](zw::Entry& e) { e.compressedSize = e.uncompressedSize = 9; }); },
+     0, {0, 25, 100}, {"top/a.txt"}, {"top/c.txt"}},
+    {"encrypted entry", [] { return With(1, [](zw::Entry& e) { e.flags = 1; }); },
+     0, {0, 100}, {}, {"top/a.txt", "top/b.txt"}},
+    {"method 12 at the fourth entry", [] { return With(3, [](zw::Entry& e) { e.method = 12; }); },
+     0, {0, 33, 66, 100}, {"top/a.txt", "top/b.txt"}, {"top/c.txt"}},
+    {"name of 260 bytes", [] { return With(2, [](zw::Entry& e) { e.name = "top/" + std::string(256, 'n'); }); },
+     0, {0, 50, 100}, {"top/a.txt"}, {}},
+    {"local header disagrees with the directory",
+     [] { return With(2, [](zw::Entry& e) { e.localName = "top/bb.txt"; }); },
+     0, {0, 50, 100}, {"top/a.txt"}, {"top/b.txt", "top/bb.txt"}},
+    {"end record counts more entries than the directory",
+     [] { return EndRecordCounts(ThreeFiles(), 6); }, 0, {0, 25, 50, 75, 100},
+     {"top/a.txt", "top/c.txt"}, {}},
+    {"directory lists no entries",
+     [] {
+       zw::Layout layout;
+       std::string local = zw::Build({zw::File("x.txt", "x")}, &layout).substr(0, layout.centralOffset);
+       std::string end;
+       zw::PutLe32(end, 0x06054B50);
+       zw::PutLe32(end, 0);
+       zw::PutLe32(end, 0);
+       zw::PutLe32(end, 0);
+       zw::PutLe32(end, static_cast<uint32_t>(local.size()));
+       zw::PutLe16(end, 0);
+       return local + end;
+     },
+     1, {0}, {}, {"x.txt"}},
+    {"end record only", [] { return zw::Build({}); }, 0, {0}, {}, {}},
+    {"no end record",
+     [] {
+       zw::Layout layout;
+       return zw::Build(ThreeFiles(), &layout).substr(0, layout.endOffset);
+     },
+     0, {0}, {}, {"top"}},
+    {"not a ZIP file", [] { return std::string(64, 'x'); }, 0, {0}, {}, {}},
+    {"first entry with an empty name and a small size",
+     [] { return zw::Build({zw::File("", "tiny"), zw::File("a.txt", "a")}); }, 0, {0}, {}, {"a.txt"}},
+};
+
+class FailureTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(FailureTable, ResultEventsAndDisk) {
+  const Row& row = GetParam();
+  TempFolder tmp;
+  std::string target = tmp / "target";
+  Outcome out = ExtractBytes(tmp, row.archive(), target);
+  EXPECT_EQ(out.result, row.result);
+  EXPECT_EQ(out.events, row.events);
+  EXPECT_TRUE(Inspect(target).folder) << "the target folder is made before anything else";
+  for (const char* p : row.present) EXPECT_TRUE(Inspect(tmp / ("target/" + std::string(p))).exists) << p;
+  for (const char* p : row.absent) {
+    EXPECT_FALSE(Inspect(tmp / ("target/" + std::string(p))).exists) << p;
+    EXPECT_FALSE(Inspect(tmp / p).exists) << p << " beside the target";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Extractor, FailureTable, ::testing::ValuesIn(kRows),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* c = info.param.what; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+TEST(Extractor, AbsentArgumentsGiveMinusOneWithoutEvents) {
+  RecordingUnit unit;
+  EXPECT_EQ(ExtractArchive(unit, nullptr, "x"), -1);
+  EXPECT_EQ(ExtractArchive(unit, "x", nullptr), -1);
+  EXPECT_TRUE(unit.events.empty());
+}
+
+TEST(Extractor, MissingArchiveGivesMinusOneAndLeavesTargetAlone) {
+  TempFolder tmp;
+  Outcome out = ExtractFile(tmp / "nothing.zip", tmp / "target");
+  EXPECT_EQ(out.result, -1);
+  EXPECT_EQ(out.events, Events{0});
+  EXPECT_FALSE(Inspect(tmp / "target").exists);
+}
+
+TEST(Extractor, TargetThatCannotBeCreatedFailsWithOneEvent) {
+  TempFolder tmp;
+  test::WriteBytes(tmp / "file", "x");
+  Outcome out = ExtractBytes(tmp, zw::Build(ThreeFiles()), tmp / "file/sub");
+  EXPECT_EQ(out.result, 0);
+  EXPECT_EQ(out.events, Events{0});
+}
+
+TEST(Extractor, CreatesEveryMissingLevelOfTheTarget) {
+  TempFolder tmp;
+  Outcome out = ExtractBytes(tmp, zw::Build(ThreeFiles()), tmp / "one/two/three");
+  EXPECT_EQ(out.result, 1);
+  EXPECT_TRUE(Inspect(tmp / "one/two/three/top/a.txt").exists);
+}
+
+// ---------------------------------------------------------------------------------------
+// Unsafe names: refused before anything is written for them.
+
+class UnsafeNames : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnsafeNames, AreRefusedWithNothingWritten) {
+  TempFolder tmp;
+  std::string name = GetParam();
+  std::string archive = zw::Build({zw::Folder("top/"), zw::File("top/" + name, "evil"),
+                                   zw::File("top/after.txt", "after")});
+  Outcome out = ExtractBytes(tmp, archive, tmp / "target");
+  EXPECT_EQ(out.result, 0);
+  EXPECT_EQ(out.events, (Events{0, 100}));
+  EXPECT_FALSE(Inspect(tmp / "target/top/after.txt").exists);
+  int folders = 0, files = 0;
+  test::CountTree(tmp.path(), folders, files);
+  EXPECT_EQ(files, 1) << "only the archive itself";
+  EXPECT_EQ(folders, 2) << "target and top";
+}
+
+INSTANTIATE_TEST_SUITE_P(Extractor, UnsafeNames,
+                         ::testing::Values("../x.txt", "..\\x.txt", "a/..\\..\\x.txt", "..",
+                                           "a/..", "C:x.txt", "f.txt:stream", "d::$INDEX_ALLOCATION",
+                                           "CON", "nul.txt", "AUX/a", "com1", "LPT9.log",
+                                           "\xA0\x5C..\x5C" "evil"));
+
+TEST(Platform, AnsiCodePageIsGbk) {
+  // Every double-byte expectation here assumes code page 936.
+  const FileSystem& fs = PlatformFileSystem();
+  EXPECT_TRUE(fs.IsLeadByte(0x81));
+  EXPECT_TRUE(fs.IsLeadByte(0x9C));
+  EXPECT_TRUE(fs.IsLeadByte(0xFE));
+  EXPECT_FALSE(fs.IsLeadByte(0x80));
+  EXPECT_FALSE(fs.IsLeadByte(0x5C));
+  EXPECT_FALSE(fs.IsLeadByte(0xFF));
+}
+
+TEST(PathRules, SafeNamesPass) {
+  FileSystem& fs = PlatformFileSystem();
+  for (const char* name : {"top/a.txt", "a..b", "...", ".hidden", "CONSOLE.txt", "COM0", "LPT10",
+                           "淺.txt", "乗/x", "icon.d/"})
+    EXPECT_EQ(UnsafeNameReason(name, fs), nullptr) << name;
+}
+
+// ---------------------------------------------------------------------------------------
+// Separators and double-byte characters.
+
+TEST(PathRules, TrailingSeparatorIsJudgedByCharacter) {
+  FileSystem& fs = PlatformFileSystem();
+  struct Case {
+    const char* text;
+    bool ends;
+  } cases[] = {{"C:\\", true}, {"C:\\a", false}, {"", false}, {"\\", true},
+               {"\x9C\x5C", false}, {"a\\\x9C\x5C\\", true}, {"a\\\x81", false}, {"\x81\x5C\x5C", true}};
+  for (const Case& c : cases) EXPECT_EQ(EndsWithSeparator(c.text, fs), c.ends) << c.text;
+  EXPECT_EQ(WithTrailingSeparator("", fs), "\\");
+  EXPECT_EQ(WithTrailingSeparator("C:\\x\\", fs), "C:\\x\\");
+  EXPECT_EQ(WithTrailingSeparator("C:\\淺", fs), "C:\\淺\\");
+  EXPECT_EQ(OutputPath("C:\\t\\", "a/b/c.txt", fs), "C:\\t\\a\\b\\c.txt");
+  EXPECT_EQ(OutputPath("C:\\t", "a/", fs), "C:\\t\\a\\");
+}
+
+TEST(Extractor, TargetEndingInATrailByte0x5CGetsItsOwnSeparator) {
+  TempFolder tmp;
+  Outcome out = ExtractBytes(tmp, zw::Build(ThreeFiles()), tmp / "淺");
+  EXPECT_EQ(out.result, 1);
+  EXPECT_TRUE(Inspect(tmp / "淺/top/a.txt").exists);
+}
+
+TEST(Extractor, TargetWithTrailingSeparatorIsNotDoubled) {
+  TempFolder tmp;
+  Outcome out = ExtractBytes(tmp, zw::Build(ThreeFiles()), tmp / "t\\");
+  EXPECT_EQ(out.result, 1);
+  EXPECT_TRUE(Inspect(tmp / "t/top/b.txt").exists);
+}
+
+TEST(Extractor, NameWithTrailByte0x5CIsOneFile) {
+  TempFolder tmp;
+  std::string archive = zw::Build({zw::Folder("top/"), zw::File("top/淺乗.txt", "shallow")});
+  Outcome out = ExtractBytes(tmp, archive, tmp / "t");
+  EXPECT_EQ(out.result, 1);
+  EXPECT_EQ(test::ReadBytes(tmp / "t/top/淺乗.txt"), "shallow");
+  int folders = 0, files = 0;
+  test::CountTree(tmp / "t", folders, files);
+  EXPECT_EQ(folders, 1);
+  EXPECT_EQ(files, 1);
+}
+
+TEST(Extractor, EmptyTargetExtractsIntoTheRootOfTheCurrentDrive) {
+  if (!test::kHasDriveRoots) GTEST_SKIP() << "no drive roots on this platform";
+  std::string top = "quorvex-root-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+  TempFolder tmp;
+  std::string archive = tmp / "archive.zip";
+  test::WriteBytes(archive, zw::Build({zw::Folder(top + "/"), zw::File(top + "/f.txt", "root")}));
+  std::string before = test::WorkingDirectory();
+  test::ChangeDirectory(tmp.path());
+  Outcome out = ExtractFile(archive, "");
+  std::string root = tmp.path().substr(0, 2) + "\\" + top;
+  std::string content = test::ReadBytes(root + "\\f.txt");
+  test::RemoveTree(root);
+  test::ChangeDirectory(before);
+  EXPECT_EQ(out.result, 1);
+  EXPECT_EQ(content, "root");
+}
+
+// ---------------------------------------------------------------------------------------
+// Attributes and times on disk.
+
+TEST(Extractor, ExtractedFilesAreNormalAndCarryTheirDosTimeAsUtc) {
+  TempFolder tmp;
+  auto file = [](const char* name, uint32_t external) {
+    zw::Entry e = zw::File(name, "data", 8, zw::DosDateTime(2015, 8, 15, 18, 17, 18));
+    e.externalAttributes = external;
+    return e;
+  };
+  std::string archive = zw::Build({file("readonly.txt", 0x21), file("hidden.txt", 0x22),
+                                   file("system.txt", 0x24), file("unix.txt", 0x81A40000)});
+  Outcome out = ExtractBytes(tmp, archive, tmp / "t");
+  ASSERT_EQ(out.result, 1);
+  for (const char* name : {"readonly.txt", "hidden.txt", "system.txt", "unix.txt"}) {
+    test::Facts facts = Inspect(tmp / ("t/" + std::string(name)));
+    EXPECT_TRUE(facts.exists) << name;
+    EXPECT_FALSE(facts.readOnly) << name;
+    EXPECT_FALSE(facts.hidden) << name;
+    EXPECT_EQ(facts.modifiedUnix, 1439662638) << name << ": 18:17:18 stays 18:17:18 UTC";
+  }
+}
+
+TEST(Extractor, ExtendedTimestampReplacesTheDosTime) {
+  TempFolder tmp;
+  zw::Entry e = zw::File("ut.txt", "data", 8, zw::DosDateTime(2015, 8, 15, 18, 17, 18));
+  e.localExtra = zw::UnicodePathBlock("ut.txt", "ut.txt") + zw::ExtendedTimestampBlock(1, {1234567890});
+  Outcome out = ExtractBytes(tmp, zw::Build({e}), tmp / "t");
+  ASSERT_EQ(out.result, 1);
+  EXPECT_EQ(Inspect(tmp / "t/ut.txt").modifiedUnix, 1234567890);
+}
+
+TEST(Extractor, OverwritesAnExistingReadOnlyFile) {
+  TempFolder tmp;
+  test::MakeFolder(tmp / "t");
+  test::MakeFolder(tmp / "t/top");
+  test::WriteBytes(tmp / "t/top/a.txt", "old content that is longer");
+  test::SetReadOnly(tmp / "t/top/a.txt");
+  Outcome out = ExtractBytes(tmp, zw::Build(ThreeFiles()), tmp / "t");
+  EXPECT_EQ(out.result, 1);
+  EXPECT_EQ(test::ReadBytes(tmp / "t/top/a.txt"), "alpha alpha alpha");
+  EXPECT_FALSE(Inspect(tmp / "t/top/a.txt").readOnly);
+}
+
+// ---------------------------------------------------------------------------------------
+// The progress bridge.
+
+TEST(ProgressBridge, PercentageInExtendedPrecision) {
+  for (int32_t i = 0; i <= 100; ++i) {
+    int32_t expected = i == 53 ? 52 : i == 59 ? 58 : i;
+    EXPECT_EQ(ProgressPercentage(i, 100), expected) << i << " of 100";
+  }
+  EXPECT_EQ(ProgressPercentage(0, 0), 0);
+  EXPECT_EQ(ProgressPercentage(5, 0), 0);
+  Events payload;
+  for (int32_t i = 0; i < 13; ++i) payload.push_back(ProgressPercentage(i, 13));
+  payload.push_back(ProgressPercentage(13, 13));
+  EXPECT_EQ(payload, (Events{0, 7, 15, 23, 30, 38, 46, 53, 61, 69, 76, 84, 92, 100}));
+}
+
+std::string FiveFiles() {
+  return zw::Build({zw::File("1", "1"), zw::File("2", "2"), zw::File("3", "3"), zw::File("4", "4"),
+                    zw::File("5", "5")});
+}
+
+TEST(ProgressBridge, FalseAnswerStopsAfterTheCurrentEntry) {
+  TempFolder tmp;
+  RecordingUnit unit;
+  unit.answerFalseOnEvent = 3;
+  Outcome out = ExtractBytes(tmp, FiveFiles(), tmp / "t", unit);
+  EXPECT_EQ(out.result, 1);
+  EXPECT_EQ(out.events, (Events{0, 20, 40}));
+  EXPECT_TRUE(Inspect(tmp / "t/3").exists);
+  EXPECT_FALSE(Inspect(tmp / "t/4").exists);
+}
+
+TEST(ProgressBridge, VanishedUnitGetsNoEventsAndTheRunGoesOn) {
+  TempFolder tmp;
+  RecordingUnit unit;
+  unit.vanishAfterEvent = 2;
+  unit.answerFalseOnEvent = 2;  // the handler destroyed its page: its answer is not heeded
+  Outcome out = ExtractBytes(tmp, FiveFiles(), tmp / "t", unit);
+  EXPECT_EQ(out.result, 1);
+  EXPECT_EQ(out.events, (Events{0, 20}));
+  EXPECT_TRUE(Inspect(tmp / "t/5").exists);
+}
+
+// ---------------------------------------------------------------------------------------
+// The sample payload, as the installer unpacks it.
+
+TEST(SamplePayload, ExtractsToTheTableWithTheInstallersEvents) {
+  std::string sample = test::SamplePayloadPath();
+  ASSERT_FALSE(sample.empty()) << "QUORVEX_SAMPLE_PAYLOAD is not set";
+  TempFolder tmp;
+  Outcome out = ExtractFile(sample, tmp / "install");
+  EXPECT_EQ(out.result, 1);
+  EXPECT_EQ(out.events, (Events{0, 7, 15, 23, 30, 38, 46, 53, 61, 69, 76, 84, 92, 100}));
+  int folders = 0, files = 0;
+  test::CountTree(tmp / "install", folders, files);
+  EXPECT_EQ(folders, 2);
+  EXPECT_EQ(files, 11);
+  std::map<char, std::string> contents;
+  for (const sample::SampleEntry& e : sample::kEntries) {
+    std::string path = tmp / ("install/" + Utf8ToGbk(e.utf8Name));
+    test::Facts facts = Inspect(path);
+    ASSERT_TRUE(facts.exists) << e.utf8Name;
+    EXPECT_EQ(facts.folder, e.folder) << e.utf8Name;
+    if (e.folder) continue;
+    EXPECT_EQ(facts.size, e.size) << e.utf8Name;
+    EXPECT_FALSE(facts.readOnly) << e.utf8Name;
+    int64_t expected = static_cast<int64_t>(DosDateTimeToFileTime(zw::DosDateTime(
+                           e.year, e.month, e.day, e.hour, e.minute, e.second)) / 10000000) -
+                       11644473600LL;
+    EXPECT_EQ(facts.modifiedUnix, expected) << e.utf8Name;
+    std::string bytes = test::ReadBytes(path);
+    auto [it, fresh] = contents.emplace(e.content, bytes);
+    if (!fresh) {
+      EXPECT_TRUE(it->second == bytes) << e.utf8Name << " matches its twin";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,33 @@
+// A stand-in for the page runtime's unit: records the progress events and answers as
+// told, and can vanish as a destroyed page does.
+#pragma once
+
+#include <vector>
+
+#include "pages/unit_host.h"
+
+namespace quorvex::test {
+
+class RecordingUnit final : public UnitHost {
+ public:
+  std::vector<int32_t> events;
+  int answerFalseOnEvent = 0;   // 1-based event number answered with false; 0: never
+  int vanishAfterEvent = 0;     // the unit is gone after this many events; 0: never
+
+  bool UnitExists() const override {
+    return vanishAfterEvent == 0 || static_cast<int>(events.size()) < vanishAfterEvent;
+  }
+  EventOutcome RaiseEvent(int eventIndex, const int32_t* arguments, size_t count) override {
+    if (eventIndex != 1 || count != 1) {
+      wrongCalls++;
+      return {};
+    }
+    events.push_back(arguments[0]);
+    int n = static_cast<int>(events.size());
+    if (n == answerFalseOnEvent) return EventOutcome{true, true, 0};
+    return EventOutcome{true, false, 0};
+  }
+  int wrongCalls = 0;
+};
+
+}  // namespace quorvex::test

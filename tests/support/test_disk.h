@@ -1,0 +1,50 @@
+// What the tests need of the disk, in the extractor's path form (GBK, "\" separators).
+// Everything that differs between Linux and Windows lives behind this header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quorvex::test {
+
+// Windows has drive roots and settable creation times; POSIX has neither.
+extern const bool kHasDriveRoots;
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "\" + relative, with "/" in relative turned into "\".
+  std::string operator/(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+struct Facts {
+  bool exists = false;
+  bool folder = false;
+  bool readOnly = false;
+  bool hidden = false;   // always false on POSIX
+  uint64_t size = 0;
+  int64_t modifiedUnix = 0;  // seconds since 1970-01-01 UTC
+};
+
+Facts Inspect(const std::string& path);
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+void MakeFolder(const std::string& path);
+void SetReadOnly(const std::string& path);
+// Folders and files below a folder, recursively.
+void CountTree(const std::string& path, int& folders, int& files);
+void RemoveTree(const std::string& path);
+std::string WorkingDirectory();
+void ChangeDirectory(const std::string& path);
+
+// The sample payload of the build, from QUORVEX_SAMPLE_PAYLOAD (a Linux path).
+std::string SamplePayloadPath();
+
+}  // namespace quorvex::test
