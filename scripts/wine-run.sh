@@ -20,4 +20,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: could not create $WINEPREFIX" >&2; exit 1; }
 [ "${1:-}" = "--init" ] && exit 0
+# A server that outlives each program saves a second of start-up per run.
+wineserver -p30 </dev/null >/dev/null 2>&1 || true  # detached from our output: CTest waits for it
 exec wine "$@"
