@@ -1,0 +1,140 @@
+// Pages as plain data: a page is a window description and an ordered list of units, each
+// with its kind's settings and its event bindings. Nothing here knows a window handle.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvex::pages {
+
+enum class Kind : uint8_t {
+  Window, PicBox, Label, PicBtn, CheckBox, RadioBox, ProcessBar, DirBox, Timer, Zip,
+};
+constexpr size_t kKindCount = 10;
+
+enum class ValueType : uint8_t {
+  Integer, Logical, Code, Colour, Text, Picture, Font, Sound, Icon,
+};
+
+// Colours are Windows colour values: red in the low byte.
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
+// As a back colour: the system button face; as a transparent colour: none.
+constexpr uint32_t kDefaultColour = 0xFF000000;
+
+constexpr int32_t kHandCursor = 32649;
+
+// A Windows logical font record as the pages store it.
+struct FontRecord {
+  int32_t height, width, escapement, orientation, weight;
+  uint8_t italic, underline, strikeOut, charSet, outPrecision, clipPrecision, quality,
+      pitchAndFamily;
+  char faceName[32];
+};
+
+// The record the runtime makes the font from: as stored, but with the character set,
+// precisions, quality and pitch the runtime always uses.
+FontRecord FontForCreation(const FontRecord& stored);
+
+// An embedded image file (JPEG for every picture of the pages).
+struct Picture {
+  const unsigned char* data = nullptr;
+  uint32_t size = 0;
+  bool empty() const { return size == 0; }
+};
+
+// One kind property: index from 8, type, range of codes and integers, default.
+struct PropertySpec {
+  int index;
+  const char* name;
+  ValueType type;
+  int32_t minimum;   // codes and bounded integers; ignored otherwise
+  int32_t maximum;
+  int32_t defaultNumber;
+  const char* defaultText;  // GBK; null for non-text types
+  bool runTimeOnly;
+};
+
+// The kind properties of a kind, in index order (the first has index 8).
+const std::vector<PropertySpec>& KindProperties(Kind kind);
+// Null when the kind has no such property.
+const PropertySpec* FindProperty(Kind kind, int index);
+
+// Brings a value written at run time into the property's range.
+int32_t ClampToProperty(const PropertySpec& spec, int32_t value);
+
+// Common properties, every kind.
+enum CommonProperty : int {
+  kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3, kTag = 4, kVisible = 5, kDisabled = 6,
+  kMousePointer = 7,
+};
+
+// Own events of the kinds; negative indices are common to the windowed kinds.
+enum Event : int {
+  kCreated = 0, kCloseRequested = 1, kDestroying = 2, kMoved = 3, kResized = 4,
+  kClick = 0, kFolderChosen = 0, kTick = 0, kProgress = 1,
+  kGotFocus = -7, kLostFocus = -8,
+};
+
+// What a handler did with an event.
+struct Answer {
+  bool answered = false;
+  int32_t value = 0;
+};
+
+// A handler receives the event's integer arguments and may answer.
+using Handler = Answer (*)(const int32_t* arguments, size_t count);
+
+struct Binding {
+  int event;
+  Handler handler;
+};
+
+// A stored kind setting; the field its type uses is set.
+struct Setting {
+  int index;
+  int32_t number = 0;
+  std::string text;
+  Picture picture;
+  const FontRecord* font = nullptr;
+};
+
+Setting Number(int index, int32_t value);
+Setting Text(int index, const char* gbk);
+Setting Image(int index, Picture picture);
+Setting Font(int index, const FontRecord* font);
+
+struct UnitDescription {
+  int32_t id = 0;
+  std::string name;        // GBK, unique in the page; empty for the window
+  Kind kind = Kind::Window;
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  std::string parent;      // name of the container unit; empty: the page window
+  int32_t mousePointer = 0;
+  std::string tag;
+  bool visible = true;
+  bool disabled = false;
+  bool tabStop = false;
+  std::vector<Binding> bindings;
+  std::vector<Setting> settings;
+
+  // The stored setting of a kind property, or null when the kind's default applies.
+  const Setting* Find(int index) const;
+  // The number a property has at load: stored, else the kind's default.
+  int32_t NumberOf(int index) const;
+  // The text a property has at load: stored, else the kind's default.
+  std::string TextOf(int index) const;
+  Handler HandlerFor(int event) const;
+};
+
+struct PageDescription {
+  int32_t id = 0;
+  UnitDescription window;
+  std::vector<UnitDescription> units;
+
+  const UnitDescription* FindUnit(const std::string& name) const;
+};
+
+}  // namespace quorvex::pages
