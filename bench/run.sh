@@ -107,10 +107,10 @@ table() {  # LABEL ARCHIVE
   done
 }
 
-target() {  # DESCRIPTION VALUE LIMIT
+target() {  # DESCRIPTION VALUE LIMIT UNIT
   local verdict=MISSED
   awk -v v="$2" -v l="$3" 'BEGIN { exit !(v <= l) }' && verdict=met
-  echo "- $1: $2 against $3: $verdict"
+  printf -- '- %s: %.3f %s against %.3f %s: %s\n' "$1" "$2" "$4" "$3" "$4" "$verdict"
   [[ $verdict == met ]]
 }
 
@@ -132,10 +132,11 @@ q=$(median large quorvex-payload 1)
 } >"$report"
 missed=0
 {
-  target "wall s <= 1.00 x bsdtar" "$q" "$(median large bsdtar 1)" || missed=1
-  target "wall s <= 1.15 x inflate-floor" "$q" \
-    "$(awk -v f="$(median large inflate-floor 1)" 'BEGIN { printf "%.4f", 1.15 * f }')" || missed=1
-  target "peak RSS KiB <= 12 MiB" "$(median large quorvex-payload 4)" 12288 || missed=1
+  target "wall <= 1.00 x bsdtar" "$q" "$(median large bsdtar 1)" s || missed=1
+  target "wall <= 1.15 x inflate-floor" "$q" \
+    "$(awk -v f="$(median large inflate-floor 1)" 'BEGIN { print 1.15 * f }')" s || missed=1
+  target "peak RSS <= 12 MiB" "$(awk -v r="$(median large quorvex-payload 4)" \
+    'BEGIN { print r / 1024 }')" 12 MiB || missed=1
 } >>"$report"
 cat "$report"
-exit "$missed"
+[[ $missed == 0 ]] || die "quorvex-payload misses a target"

@@ -1,5 +1,6 @@
 """Runs a command and prints its wall, user and sys seconds and peak RSS in KiB, for
-machines without GNU time. The command's output goes to /dev/null.
+machines without GNU time. The command's output goes to /dev/null. The peak RSS cannot
+fall below the interpreter's own, which the child has until it starts the command.
 
 usage: timed.py COMMAND [ARGUMENT...]
 """
