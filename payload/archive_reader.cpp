@@ -25,7 +25,7 @@ class BufferedStream {
     size_t done = 0;
     while (done < size) {
       if (at_ == filled_) {
-        if (size - done >= buffer_.size()) {  // large reads skip the copy
+        if (size - done >= kDirectRead) {  // entry data skips the copy
           size_t got = file_.Read(dest + done, size - done);
           position_ += static_cast<int64_t>(got);
           return done + got;
@@ -64,6 +64,7 @@ class BufferedStream {
 
  private:
   static constexpr size_t kBufferSize = 65536;
+  static constexpr size_t kDirectRead = 16384;
 
   bool Refill() {
     at_ = 0;

@@ -36,6 +36,9 @@ class Converter {
 }  // namespace
 
 std::string GbkToUtf8(const std::string& gbk) {
+  bool ascii = true;
+  for (char c : gbk) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return gbk;  // the common case needs no converter
   thread_local Converter converter("UTF-8", "GBK");
   std::string out;
   out.reserve(gbk.size() * 3 / 2);

@@ -20,6 +20,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: could not create $WINEPREFIX" >&2; exit 1; }
 [ "${1:-}" = "--init" ] && exit 0
-# A server that outlives each program saves a second of start-up per run.
-wineserver -p30 </dev/null >/dev/null 2>&1 || true  # detached from our output: CTest waits for it
+# A server that outlives each program saves a second of start-up per run. It and Wine's
+# background services inherit the output of whoever starts them and keep it open while
+# they live, so they are started here on /dev/null: CTest and $(...) would wait for them.
+wineserver -p30 </dev/null >/dev/null 2>&1 || true
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 exec wine "$@"
