@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "payload/archive_reader.h"
 #include "payload/gbk.h"
 #include "tools/sample_payload.h"
 #include "tools/zip_writer.h"
@@ -66,20 +67,6 @@ std::string ContentWithRatio(char key, size_t size, double target) {
   return MakeContent(key, size, (low + high) / 2);
 }
 
-uint64_t DosToFileTime(const sample::SampleEntry& e) {
-  // Days from 1601-01-01 to the date, by the proleptic Gregorian calendar.
-  auto days = [](int y, int m, int d) {
-    y -= m <= 2;
-    int era = y / 400, yoe = y - era * 400;
-    int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    return static_cast<int64_t>(era) * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-  };
-  int64_t seconds = days(static_cast<int>(e.year), static_cast<int>(e.month),
-                         static_cast<int>(e.day)) * 86400 +
-                    e.hour * 3600 + e.minute * 60 + e.second + 11644473600LL;
-  return static_cast<uint64_t>(seconds) * 10000000ULL;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,7 +90,7 @@ int main(int argc, char** argv) {
                     .first;
       e = zw::File(name, found->second, 8, when);
     }
-    uint64_t ft = DosToFileTime(s);
+    uint64_t ft = DosDateTimeToFileTime(when);
     e.localExtra = zw::UnicodePathBlock(name, s.utf8Name);
     e.centralExtra = zw::NtfsTimesBlock(ft, ft, ft) + e.localExtra;
     entries.push_back(std::move(e));
