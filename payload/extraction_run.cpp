@@ -23,7 +23,6 @@ void ExtractionRun::Notify() {
 
 int32_t ExtractionRun::Run(const std::string& archivePath, const std::string& targetFolder) {
   ArchiveReader reader(fs_);
-  int32_t result = 0;
   auto failureExit = [&](int32_t code) {
     current_ = total_;
     Notify();
@@ -46,8 +45,8 @@ int32_t ExtractionRun::Run(const std::string& archivePath, const std::string& ta
     if (reader.GetEntry(i, entry) != kReaderOk) {
       // Only a run that reached the last entry of the directory is complete: an entry
       // that cannot be read leaves the rest of the archive unextracted.
-      result = i == total_ && static_cast<uint64_t>(total_) == reader.DeclaredEntryCount();
-      return failureExit(result);
+      bool complete = i == total_ && static_cast<uint64_t>(total_) == reader.DeclaredEntryCount();
+      return failureExit(complete ? 1 : 0);
     }
     std::string outputPath = OutputPath(targetFolder, entry.name, fs_);
     if (UnsafeNameReason(entry.name, fs_)) return failureExit(0);
