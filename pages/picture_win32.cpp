@@ -1,0 +1,103 @@
+#include "pages/picture_win32.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace quorvex::pages {
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return.
+struct ErrorManager {
+  jpeg_error_mgr base;
+  jmp_buf escape;
+};
+
+void OnJpegError(j_common_ptr info) {
+  longjmp(reinterpret_cast<ErrorManager*>(info->err)->escape, 1);
+}
+void OnJpegMessage(j_common_ptr) {}  // a corrupt picture is simply absent
+
+// Only plain C objects live in this frame: longjmp skips destructors.
+HBITMAP DecodeJpeg(const unsigned char* data, unsigned long size, int* width, int* height) {
+  jpeg_decompress_struct info;
+  ErrorManager errors;
+  HBITMAP volatile bitmap = nullptr;
+  info.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = OnJpegError;
+  errors.base.output_message = OnJpegMessage;
+  if (setjmp(errors.escape)) {
+    jpeg_destroy_decompress(&info);
+    if (bitmap) DeleteObject(bitmap);
+    return nullptr;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, size);
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_EXT_BGRX;  // the byte order of a 32-bit DIB
+  jpeg_start_decompress(&info);
+
+  BITMAPINFO header{};
+  header.bmiHeader.biSize = sizeof header.bmiHeader;
+  header.bmiHeader.biWidth = static_cast<LONG>(info.output_width);
+  header.bmiHeader.biHeight = -static_cast<LONG>(info.output_height);  // top-down
+  header.bmiHeader.biPlanes = 1;
+  header.bmiHeader.biBitCount = 32;
+  header.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  bitmap = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap) {
+    jpeg_destroy_decompress(&info);
+    return nullptr;
+  }
+  const size_t stride = static_cast<size_t>(info.output_width) * 4;
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = static_cast<JSAMPROW>(bits) + stride * info.output_scanline;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  *width = static_cast<int>(info.output_width);
+  *height = static_cast<int>(info.output_height);
+  jpeg_destroy_decompress(&info);
+  return bitmap;
+}
+
+}  // namespace
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    handle_ = other.handle_;
+    width_ = other.width_;
+    height_ = other.height_;
+    other.handle_ = nullptr;
+    other.width_ = other.height_ = 0;
+  }
+  return *this;
+}
+
+void Bitmap::Reset() {
+  if (handle_) DeleteObject(handle_);
+  handle_ = nullptr;
+}
+
+COLORREF Bitmap::PixelAt(int x, int y) const {
+  DIBSECTION section;
+  if (!handle_ || x < 0 || y < 0 || x >= width_ || y >= height_ ||
+      GetObjectA(handle_, sizeof section, &section) != sizeof section)
+    return CLR_INVALID;
+  const auto* row = static_cast<const unsigned char*>(section.dsBm.bmBits) +
+                    static_cast<size_t>(y) * section.dsBm.bmWidthBytes;
+  const unsigned char* p = row + x * 4;
+  return RGB(p[2], p[1], p[0]);
+}
+
+Bitmap DecodePicture(const Picture& picture) {
+  if (picture.empty()) return Bitmap();
+  int width = 0, height = 0;
+  HBITMAP handle = DecodeJpeg(picture.data, picture.size, &width, &height);
+  return handle ? Bitmap(handle, width, height) : Bitmap();
+}
+
+}  // namespace quorvex::pages

@@ -1,0 +1,70 @@
+// The page pictures decode into bitmaps of their size and colours; broken ones are absent.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "pages/picture_win32.h"
+#include "tests/support/test_disk.h"
+
+namespace quorvex::pages {
+namespace {
+
+std::string PictureFile(const char* name) {
+  const char* folder = std::getenv("QUORVEX_PICTURES");  // a Linux path
+  std::string path = std::string("Z:") + (folder ? folder : "") + "/" + name;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return test::ReadBytes(path);
+}
+
+Bitmap Decode(const std::string& bytes) {
+  return DecodePicture(Picture{reinterpret_cast<const unsigned char*>(bytes.data()),
+                               static_cast<uint32_t>(bytes.size())});
+}
+
+int Distance(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+         std::abs(GetBValue(a) - GetBValue(b));
+}
+
+TEST(Pictures, DecodeToTheirSizeAndColours) {
+  struct Case {
+    const char* file;
+    int width, height;
+    COLORREF corner;  // the picture's ground colour at its top-left pixel
+  } cases[] = {
+      {"background.jpg", 1000, 1000, RGB(42, 65, 133)}, {"banner.jpg", 239, 76, RGB(42, 65, 133)},
+      {"face_next.jpg", 80, 30, RGB(6, 174, 219)},     {"face_exit.jpg", 80, 30, RGB(6, 174, 219)},
+      {"face_install.jpg", 80, 30, RGB(6, 174, 219)},  {"face_finish.jpg", 80, 30, RGB(6, 174, 219)},
+      {"badge_globe.jpg", 60, 60, CLR_INVALID},         {"preview_2_0.jpg", 299, 451, CLR_INVALID},
+      {"preview_classic.jpg", 296, 529, CLR_INVALID},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = PictureFile(c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file << ": set QUORVEX_PICTURES";
+    Bitmap bitmap = Decode(bytes);
+    ASSERT_TRUE(bitmap) << c.file;
+    EXPECT_EQ(bitmap.width(), c.width) << c.file;
+    EXPECT_EQ(bitmap.height(), c.height) << c.file;
+    if (c.corner != CLR_INVALID) {
+      EXPECT_LE(Distance(bitmap.PixelAt(0, 0), c.corner), 6) << c.file;
+    }
+  }
+  Bitmap background = Decode(PictureFile("background.jpg"));
+  EXPECT_LE(Distance(background.PixelAt(999, 999), RGB(42, 65, 133)), 6);
+  EXPECT_EQ(background.PixelAt(1000, 0), CLR_INVALID);
+}
+
+TEST(Pictures, BrokenOrAbsentPicturesAreAbsent) {
+  std::string face = PictureFile("face_next.jpg");
+  ASSERT_FALSE(face.empty());
+  for (const std::string& bytes : {std::string(), std::string("not a picture at all"),
+                                   face.substr(0, 20), std::string("\xFF\xD8\xFF\xE0", 4)})
+    EXPECT_FALSE(Decode(bytes)) << bytes.size() << " bytes";
+  // A picture cut short still decodes what is there, as libjpeg pads the rest.
+  EXPECT_TRUE(Decode(face.substr(0, face.size() / 2)));
+}
+
+}  // namespace
+}  // namespace quorvex::pages
