@@ -16,17 +16,18 @@ constexpr uint64_t kTicksPerSecond = 10000000;
 
 // minizip reads every header field a byte at a time; a buffer over the file keeps that
 // from becoming a system call per byte.
-class BufferedStream {
+class BufferedStream final : public ReadStream {
  public:
-  explicit BufferedStream(ReadStream& file) : file_(file), buffer_(kBufferSize) {}
+  explicit BufferedStream(std::unique_ptr<ReadStream> file)
+      : file_(std::move(file)), buffer_(kBufferSize) {}
 
-  size_t Read(void* out, size_t size) {
+  size_t Read(void* out, size_t size) override {
     auto* dest = static_cast<unsigned char*>(out);
     size_t done = 0;
     while (done < size) {
       if (at_ == filled_) {
         if (size - done >= kDirectRead) {  // entry data skips the copy
-          size_t got = file_.Read(dest + done, size - done);
+          size_t got = file_->Read(dest + done, size - done);
           position_ += static_cast<int64_t>(got);
           return done + got;
         }
@@ -41,7 +42,7 @@ class BufferedStream {
     return done;
   }
 
-  bool Seek(int64_t offset, int origin) {
+  bool Seek(int64_t offset, int origin) override {
     int64_t target = origin == 0 ? offset : origin == 1 ? position_ + offset : -1;
     int64_t bufferStart = position_ - static_cast<int64_t>(at_);
     if (target >= bufferStart && target <= bufferStart + static_cast<int64_t>(filled_)) {
@@ -51,16 +52,16 @@ class BufferedStream {
     }
     at_ = filled_ = 0;
     if (origin == 2) {
-      if (!file_.Seek(offset, 2)) return false;
-      position_ = file_.Tell();
+      if (!file_->Seek(offset, 2)) return false;
+      position_ = file_->Tell();
       return position_ >= 0;
     }
-    if (target < 0 || !file_.Seek(target, 0)) return false;
+    if (target < 0 || !file_->Seek(target, 0)) return false;
     position_ = target;
     return true;
   }
 
-  int64_t Tell() const { return position_; }
+  int64_t Tell() override { return position_; }
 
  private:
   static constexpr size_t kBufferSize = 65536;
@@ -68,11 +69,11 @@ class BufferedStream {
 
   bool Refill() {
     at_ = 0;
-    filled_ = file_.Read(buffer_.data(), buffer_.size());
+    filled_ = file_->Read(buffer_.data(), buffer_.size());
     return filled_ > 0;
   }
 
-  ReadStream& file_;
+  std::unique_ptr<ReadStream> file_;
   std::vector<unsigned char> buffer_;
   size_t at_ = 0, filled_ = 0;
   int64_t position_ = 0;  // of the next byte handed out
@@ -80,29 +81,20 @@ class BufferedStream {
 
 voidpf ZOpen(voidpf opaque, const void*, int) { return opaque; }
 uLong ZRead(voidpf, voidpf stream, void* buffer, uLong size) {
-  return static_cast<uLong>(static_cast<BufferedStream*>(stream)->Read(buffer, size));
+  return static_cast<uLong>(static_cast<ReadStream*>(stream)->Read(buffer, size));
 }
 uLong ZWrite(voidpf, voidpf, const void*, uLong) { return 0; }
 ZPOS64_T ZTell(voidpf, voidpf stream) {
-  int64_t position = static_cast<BufferedStream*>(stream)->Tell();
+  int64_t position = static_cast<ReadStream*>(stream)->Tell();
   return position < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(position);
 }
 long ZSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   int whence = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? 1 : 2;
   if (offset > static_cast<ZPOS64_T>(INT64_MAX)) return -1;
-  return static_cast<BufferedStream*>(stream)->Seek(static_cast<int64_t>(offset), whence) ? 0 : -1;
+  return static_cast<ReadStream*>(stream)->Seek(static_cast<int64_t>(offset), whence) ? 0 : -1;
 }
 int ZClose(voidpf, voidpf) { return 0; }  // the reader owns the stream
 int ZError(voidpf, voidpf) { return 0; }
-
-}  // namespace
-
-// Kept out of the header: only the minizip adapter needs it.
-struct ArchiveReader::Buffered : BufferedStream {
-  using BufferedStream::BufferedStream;
-};
-
-namespace {
 
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -180,9 +172,9 @@ ArchiveReader::~ArchiveReader() { Close(); }
 
 ReaderStatus ArchiveReader::Open(const std::string& path) {
   Close();
-  stream_ = fs_.OpenForRead(path);
-  if (!stream_) return kCannotOpen;
-  buffered_ = std::make_unique<Buffered>(*stream_);
+  auto file = fs_.OpenForRead(path);
+  if (!file) return kCannotOpen;
+  stream_ = std::make_unique<BufferedStream>(std::move(file));
   zlib_filefunc64_def functions{};
   functions.zopen64_file = ZOpen;
   functions.zread_file = ZRead;
@@ -191,7 +183,7 @@ ReaderStatus ArchiveReader::Open(const std::string& path) {
   functions.zseek64_file = ZSeek;
   functions.zclose_file = ZClose;
   functions.zerror_file = ZError;
-  functions.opaque = static_cast<BufferedStream*>(buffered_.get());
+  functions.opaque = stream_.get();
   zip_ = unzOpen2_64(path.c_str(), &functions);
   if (zip_) {
     unz_global_info64 info;
@@ -214,7 +206,6 @@ void ArchiveReader::Close() {
     unzClose(zip_);
     zip_ = nullptr;
   }
-  buffered_.reset();
   stream_.reset();
   declaredCount_ = 0;
   libraryIndex_ = -1;

@@ -85,11 +85,8 @@ class ArchiveReader {
   bool ReadRecord(void* info, char* name, size_t capacity);
   void CloseEntryData();
 
-  struct Buffered;
-
   FileSystem& fs_;
-  std::unique_ptr<ReadStream> stream_;
-  std::unique_ptr<Buffered> buffered_;
+  std::unique_ptr<ReadStream> stream_;  // buffered over the archive file
   void* zip_ = nullptr;  // unzFile
   uint64_t declaredCount_ = 0;
   int32_t libraryIndex_ = -1;  // entry minizip stands on, -1 when unknown
