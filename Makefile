@@ -1,5 +1,5 @@
 # A thin wrapper: CMake presets do the work.
-.PHONY: all setup build test bench clean native native-asan win32
+.PHONY: all setup build test bench run clean native native-asan win32
 
 JOBS ?= $(shell nproc)
 SETUP_STAMP := build/deps/.setup-done
@@ -34,8 +34,12 @@ test: native native-asan win32
 	ctest --preset native-asan
 	ctest --preset win32
 
-bench: native
+bench: build
 	bash bench/run.sh
+
+# The installer under Wine: on the display, or walked through on a virtual one.
+run: win32
+	bash scripts/run.sh
 
 clean:
 	rm -rf build/native build/native-asan build/win32 build/bench build/sample-payload.zip
