@@ -100,4 +100,45 @@ Bitmap DecodePicture(const Picture& picture) {
   return handle ? Bitmap(handle, width, height) : Bitmap();
 }
 
+RECT PicturePlacement(int pw, int ph, int aw, int ah, int mode) {
+  if (mode == 1) return RECT{0, 0, aw, ah};
+  if (mode != 2) return RECT{0, 0, pw, ph};
+  int w = pw, h = ph;
+  if (pw > aw || ph > ah) {
+    // The smaller of the two ratios; compared as cross products so nothing rounds.
+    if (static_cast<long long>(aw) * ph <= static_cast<long long>(ah) * pw) {
+      w = aw;
+      h = static_cast<int>(static_cast<long long>(ph) * aw / pw);
+    } else {
+      h = ah;
+      w = static_cast<int>(static_cast<long long>(pw) * ah / ph);
+    }
+  }
+  int left = (aw - w) / 2, top = (ah - h) / 2;
+  return RECT{left, top, left + w, top + h};
+}
+
+void DrawBitmap(HDC dc, const Bitmap& bitmap, const RECT& target) {
+  if (!bitmap) return;
+  HDC source = CreateCompatibleDC(dc);
+  if (!source) return;
+  HGDIOBJ old = SelectObject(source, bitmap.handle());
+  int w = target.right - target.left, h = target.bottom - target.top;
+  if (w == bitmap.width() && h == bitmap.height()) {
+    BitBlt(dc, target.left, target.top, w, h, source, 0, 0, SRCCOPY);
+  } else {
+    int oldMode = GetStretchBltMode(dc);
+    if (GetDeviceCaps(dc, BITSPIXEL) > 16) {
+      SetStretchBltMode(dc, HALFTONE);
+      SetBrushOrgEx(dc, 0, 0, nullptr);
+    } else {
+      SetStretchBltMode(dc, COLORONCOLOR);
+    }
+    StretchBlt(dc, target.left, target.top, w, h, source, 0, 0, bitmap.width(), bitmap.height(), SRCCOPY);
+    SetStretchBltMode(dc, oldMode);
+  }
+  SelectObject(source, old);
+  DeleteDC(source);
+}
+
 }  // namespace quorvex::pages

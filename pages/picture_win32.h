@@ -34,4 +34,10 @@ class Bitmap {
 // An empty bitmap when the picture is absent or cannot be decoded.
 Bitmap DecodePicture(const Picture& picture);
 
+// Where a picture lands in a client area by display mode: 0 natural size at the top-left
+// corner, 1 stretched to the area, 2 centred (a larger one shrunk, aspect kept).
+RECT PicturePlacement(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight, int mode);
+// Draws the bitmap into the rectangle, stretching when the sizes differ.
+void DrawBitmap(HDC dc, const Bitmap& bitmap, const RECT& target);
+
 }  // namespace quorvex::pages

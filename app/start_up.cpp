@@ -1,0 +1,67 @@
+// Start-up, the forward page switch, the exit confirmation and the exit routine.
+#include <optional>
+
+#include "app/handlers.h"
+#include "pages/descriptions/descriptions.h"
+#include "pages/runtime.h"
+#include "pages/skin_win32.h"
+#include "payload/x87.h"
+
+namespace quorvex::app {
+namespace {
+
+// Absent until the folder page's timer first ticks.
+std::optional<std::string> installFolder;
+
+// Load the next page before the current one goes, so the loop never sees zero pages.
+void SwitchPage(int32_t from, int32_t to) {
+  runtime::LoadPage(to);
+  runtime::DestroyPage(from);
+}
+
+}  // namespace
+
+const std::string& InstallFolder() {
+  static const std::string kEmpty;
+  return installFolder ? *installFolder : kEmpty;
+}
+
+int StartUp() {
+  runtime::Initialise(pages::InstallerPages());
+  // The progress percentages are computed in this mode for the whole run.
+  SetExtendedPrecisionFpu();
+  installFolder.reset();
+  runtime::RegisterExitRoutine(ReleaseGlobals);
+  runtime::LoadStartUpPage(pages::kWelcomePage);
+  runtime::MessageLoop();
+  return 0;
+}
+
+void ReleaseGlobals() { installFolder.reset(); }
+
+void OnWelcomeCreated() { skin::Switch(2); }
+
+void OnWelcomeNext() { SwitchPage(pages::kWelcomePage, pages::kStylePage); }
+
+void ConfirmExit() {
+  if (runtime::ShowMessageBox("确认退出安装 Quorvex？", 1) == 0) runtime::EndProgram(0);
+}
+
+void OnStyleNext() {
+  const char kFile[] = "C:\\Quorvex设置.ini", kSection[] = "切换功能区", kKey[] = "功能区状态";
+  if (runtime::ReadNumber(pages::kStylePage, "单选框1", 18) == 1)
+    runtime::WriteProfileItem(kFile, kSection, kKey, "1");
+  if (runtime::ReadNumber(pages::kStylePage, "单选框2", 18) == 1)
+    runtime::WriteProfileItem(kFile, kSection, kKey, "0");
+  SwitchPage(pages::kStylePage, pages::kFolderPage);
+}
+
+void OnFolderTimer() {
+  std::string current = runtime::ReadText(pages::kFolderPage, "目录框1", 8);
+  if (current.empty()) installFolder.reset();
+  else installFolder = std::move(current);
+}
+
+void OnFolderNext() { SwitchPage(pages::kFolderPage, pages::kProgressPage); }
+
+}  // namespace quorvex::app

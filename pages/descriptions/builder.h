@@ -1,0 +1,41 @@
+// Shorthands the page descriptions are written with.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "pages/model.h"
+
+namespace quorvex::pages::build {
+
+// The two fonts of the pages: the page font and, at -12, the folder tree's.
+extern const FontRecord kPageFont;
+extern const FontRecord kTreeFont;
+constexpr uint32_t kPageBlue = Rgb(42, 65, 133);
+constexpr uint32_t kWhite = Rgb(255, 255, 255);
+
+struct Place {
+  int32_t left, top, width, height;
+};
+
+UnitDescription Unit(int32_t id, const char* name, Kind kind, const char* parent, Place place,
+                     std::vector<Setting> settings, std::vector<Binding> bindings = {});
+
+// A 402 x 288 page centred on the screen, fixed frame, no control box, Esc closes.
+UnitDescription PageWindow(const char* title, std::vector<Binding> bindings = {});
+
+// A picture box with its picture in a display mode; border 0, back colour default.
+std::vector<Setting> PictureSettings(Picture picture, int32_t displayMode);
+// The pages' labels: white text in the page font over the tiled page background.
+std::vector<Setting> LabelSettings(const char* caption);
+// A push picture button with a normal picture only.
+std::vector<Setting> ButtonSettings(Picture face);
+
+// Handlers take no arguments and give no answer to their events.
+template <void (*F)()>
+Answer NoArguments(const int32_t*, size_t) {
+  F();
+  return {};
+}
+
+}  // namespace quorvex::pages::build

@@ -1,0 +1,10 @@
+#include "pages/descriptions/descriptions.h"
+
+namespace quorvex::pages {
+
+const std::vector<const PageDescription*>& InstallerPages() {
+  static const std::vector<const PageDescription*> pages = {&WelcomePage(), &StylePage(), &FolderPage()};
+  return pages;
+}
+
+}  // namespace quorvex::pages

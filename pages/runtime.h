@@ -1,0 +1,60 @@
+// The commands of the page runtime that handlers and start-up use. Pages and units are
+// addressed by page identifier and unit name (the window's name is empty). Texts are GBK.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pages/model.h"
+#include "pages/unit_host.h"
+
+namespace quorvex::runtime {
+
+using ExitRoutine = void (*)();
+
+// Heap, OLE, the run directory made current, the descriptions the runtime can load.
+void Initialise(const std::vector<const pages::PageDescription*>& pages);
+void RegisterExitRoutine(ExitRoutine routine);
+
+// Builds the page hidden, raises its created event, then shows and activates it.
+bool LoadPage(int32_t page, bool modal = false);
+// Like LoadPage; a failure is fatal.
+void LoadStartUpPage(int32_t page);
+// Without destroyNow the window goes when the message loop next dispatches.
+bool DestroyPage(int32_t page, bool destroyNow = false);
+bool PageLoaded(int32_t page);
+
+// Properties by index: numbers (integers, logicals, codes, colours, cursors) and texts.
+// The unit's page must be loaded, else the program ends with the runtime's error box.
+int32_t ReadNumber(int32_t page, const char* unit, int index);
+std::string ReadText(int32_t page, const char* unit, int index);
+void WriteNumber(int32_t page, const char* unit, int index, int32_t value);
+void WriteText(int32_t page, const char* unit, int index, const std::string& text);
+void WritePicture(int32_t page, const char* unit, int index, pages::Picture picture);
+
+// The unit as its own commands see it; fatal when its page is not loaded.
+std::unique_ptr<UnitHost> ResolveUnit(int32_t page, const char* unit);
+
+// Answer codes: OK 0, Cancel 1, Abort 2, Retry 3, Ignore 4, Yes 5, No 6, anything else 0.
+int ShowMessageBox(const char* message, unsigned buttons, const char* title = nullptr);
+// A null key deletes the section, a null value the key.
+bool WriteProfileItem(const char* file, const char* section, const char* key, const char* value);
+void Sleep(int32_t milliseconds);
+std::string RunDirectory();
+bool WriteFile(const char* path, const void* data, size_t size);
+bool RemoveFile(const char* path);
+std::string JoinTexts(std::initializer_list<std::string_view> texts);
+
+// Returns once the last page window is gone; 0 at once when there is none.
+int MessageLoop();
+// No further events, the exit routine, clean-up, then the process ends.
+[[noreturn]] void EndProgram(int exitCode);
+// The runtime's error box, then exit status -1 without the exit routine.
+[[noreturn]] void Fatal(const char* detail);
+
+}  // namespace quorvex::runtime

@@ -1,0 +1,412 @@
+// The page runtime on Win32: loading and destroying pages, properties by index, the
+// message loop, the commands the handlers use, and the ways the program ends.
+#include "pages/runtime.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <ole2.h>
+
+#include <algorithm>
+
+#include "pages/live_page_win32.h"
+#include "pages/units/kinds.h"
+
+namespace quorvex::pages {
+namespace {
+
+const char kNotLoaded[] = "未载入欲访问窗口组件所在的窗口";
+const char kStartUpFailed[] = "载入启动窗口失败";
+enum WindowProperty : int { kEnterMovesFocus = 21, kEscCloses = 22 };
+
+struct State {
+  std::vector<const PageDescription*> descriptions;
+  std::vector<std::unique_ptr<LivePage>> loaded;
+  // Pages whose window is gone; freed where no handler of theirs can be running.
+  std::vector<std::unique_ptr<LivePage>> released;
+  bool loopStarted = false;
+  int loopDepth = 0;
+  bool eventsAllowed = true;
+  bool oleReady = false;
+  runtime::ExitRoutine exitRoutine = nullptr;
+  std::string runDirectory;
+  HWND runtimeWindow = nullptr;
+  HICON icons[2] = {};
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+LivePage* Loaded(int32_t id) {
+  for (const auto& page : S().loaded)
+    if (page->description.id == id && !page->gone) return page.get();
+  return nullptr;
+}
+
+LivePage* PageOfWindow(HWND window) {
+  for (const auto& page : S().loaded)
+    if (!page->gone && page->hwnd() == window) return page.get();
+  return nullptr;
+}
+
+Unit& Resolve(int32_t page, const char* unit) {
+  LivePage* live = Loaded(page);
+  Unit* found = live ? live->Find(unit) : nullptr;
+  if (!found) runtime::Fatal(kNotLoaded);
+  return *found;
+}
+
+// The position of the last "\" by whole GBK characters, or npos.
+size_t LastSeparator(const std::string& path) {
+  size_t last = std::string::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) {
+      ++i;
+      continue;
+    }
+    if (path[i] == '\\') last = i;
+  }
+  return last;
+}
+
+std::string ModulePath() {
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameA(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+void RemoveFromLoaded(LivePage& page) {
+  auto& loaded = S().loaded;
+  auto it = std::find_if(loaded.begin(), loaded.end(), [&](const auto& p) { return p.get() == &page; });
+  if (it == loaded.end()) return;
+  S().released.push_back(std::move(*it));
+  loaded.erase(it);
+}
+
+void FreeReleasedPages() { S().released.clear(); }
+
+// Keys the page claims before the focused unit sees them.
+bool PreTranslate(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN) return false;
+  if (msg.wParam != VK_ESCAPE && msg.wParam != VK_TAB && msg.wParam != VK_RETURN) return false;
+  HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+  LivePage* page = PageOfWindow(root);
+  if (!page) return false;
+  if (msg.wParam == VK_ESCAPE) {
+    if (!page->window->ReadNumber(kEscCloses)) return false;
+    SendMessageA(root, WM_CLOSE, 0, 0);
+    return true;
+  }
+  if (msg.wParam == VK_RETURN && !page->window->ReadNumber(kEnterMovesFocus)) return false;
+  HWND focus = GetFocus();
+  bool back = msg.wParam == VK_TAB && (GetKeyState(VK_SHIFT) & 0x8000);
+  HWND next = GetNextDlgTabItem(root, focus == root ? nullptr : focus, back);
+  if (next) SetFocus(next);
+  return true;
+}
+
+void RunModal(LivePage& page) {
+  std::vector<HWND> disabled;
+  for (const auto& other : S().loaded) {
+    if (other.get() == &page || other->gone || !IsWindowEnabled(other->hwnd())) continue;
+    EnableWindow(other->hwnd(), FALSE);
+    disabled.push_back(other->hwnd());
+  }
+  MSG msg = {};
+  while (!page.gone && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (PreTranslate(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (msg.message == WM_QUIT) PostQuitMessage(static_cast<int>(msg.wParam));
+  for (HWND w : disabled)
+    if (IsWindow(w)) EnableWindow(w, TRUE);
+}
+
+// What a unit's command sees of the unit: it may vanish while the command runs.
+class LiveUnitHost final : public UnitHost {
+ public:
+  LiveUnitHost(int32_t page, std::string unit) : page_(page), unit_(std::move(unit)) {}
+  bool UnitExists() const override { return Find() != nullptr; }
+  EventOutcome RaiseEvent(int event, const int32_t* arguments, size_t count) override {
+    Unit* unit = Find();
+    return unit ? unit->Raise(event, arguments, count) : EventOutcome{};
+  }
+
+ private:
+  Unit* Find() const {
+    LivePage* live = Loaded(page_);
+    Unit* unit = live ? live->Find(unit_.c_str()) : nullptr;
+    return unit && unit->hwnd() ? unit : nullptr;
+  }
+  int32_t page_;
+  std::string unit_;
+};
+
+}  // namespace
+
+Unit* LivePage::Find(const char* name) const {
+  if (!name || !*name) return window.get();
+  for (const auto& unit : units)
+    if (unit->description().name == name) return unit.get();
+  return nullptr;
+}
+
+bool EventsAllowed() { return S().eventsAllowed; }
+
+UINT DeferredDestroyMessage() { return WM_APP + 0x51; }
+
+void OnPageWindowGone(LivePage& page) {
+  page.gone = true;
+  RemoveFromLoaded(page);
+  if (S().loaded.empty() && S().loopStarted) PostQuitMessage(0);
+}
+
+HICON ProgramIcon(bool small) {
+  HICON& icon = S().icons[small ? 1 : 0];
+  if (!icon) {
+    int size = GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON);
+    icon = static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), "DEFAULT_ICON", IMAGE_ICON, size, size, 0));
+  }
+  return icon;
+}
+
+HWND RuntimeWindow() {
+  if (!S().runtimeWindow) {
+    S().runtimeWindow = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 0, 0,
+                                        nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  }
+  return S().runtimeWindow;
+}
+
+UnitFactory FactoryFor(Kind kind) {
+  static const UnitFactory kFactories[kKindCount] = {
+      nullptr, MakePicBox, MakeLabel, MakePicBtn, MakeCheckBox,
+      MakeRadioBox, MakeProcessBar, MakeDirBox, MakeTimer, MakeZip,
+  };
+  return kFactories[static_cast<size_t>(kind)];
+}
+
+}  // namespace quorvex::pages
+
+namespace quorvex::runtime {
+
+using pages::LivePage;
+using pages::S;
+using pages::Unit;
+using pages::UnitDescription;
+
+void Initialise(const std::vector<const pages::PageDescription*>& pageList) {
+  if (!S().oleReady) S().oleReady = SUCCEEDED(OleInitialize(nullptr));
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_TREEVIEW_CLASSES |
+                                                        ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  std::string self = pages::ModulePath();
+  size_t cut = pages::LastSeparator(self);
+  S().runDirectory = cut == std::string::npos ? std::string() : self.substr(0, cut);
+  // "D:" alone would name the drive's remembered folder, not its root.
+  std::string current = S().runDirectory;
+  if (!current.empty() && current.back() == ':') current += '\\';
+  if (!current.empty()) SetCurrentDirectoryA(current.c_str());
+  S().descriptions = pageList;
+}
+
+void RegisterExitRoutine(ExitRoutine routine) { S().exitRoutine = routine; }
+
+bool LoadPage(int32_t id, bool modal) {
+  const pages::PageDescription* description = nullptr;
+  for (const auto* d : S().descriptions)
+    if (d->id == id) description = d;
+  if (!description) return false;
+  if (LivePage* shown = pages::Loaded(id)) {
+    pages::ShowLoadedPage(*shown->window);
+    return true;
+  }
+  S().loaded.push_back(std::make_unique<LivePage>(*description));
+  LivePage* page = S().loaded.back().get();
+  page->window = pages::MakePageWindow(*page, description->window);
+  if (!page->window->Create(nullptr)) {
+    pages::RemoveFromLoaded(*page);
+    return false;
+  }
+  HWND window = page->hwnd();
+  for (const UnitDescription& u : description->units) {
+    pages::UnitFactory make = pages::FactoryFor(u.kind);
+    std::unique_ptr<Unit> unit = make ? make(*page, u) : nullptr;
+    if (!unit || !unit->Create(window)) {
+      DestroyWindow(window);
+      return false;
+    }
+    HWND w = unit->hwnd();
+    LONG style = GetWindowLongA(w, GWL_STYLE);
+    SetWindowLongA(w, GWL_STYLE, u.tabStop ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+    if (u.disabled) EnableWindow(w, FALSE);
+    page->units.push_back(std::move(unit));
+  }
+  // Children of a container move into it; their places count from its client area.
+  for (const auto& unit : page->units) {
+    const UnitDescription& u = unit->description();
+    if (u.parent.empty()) continue;
+    Unit* container = page->Find(u.parent.c_str());
+    if (!container || container == unit.get() || !container->hwnd()) continue;
+    SetParent(unit->hwnd(), container->hwnd());
+    SetWindowPos(unit->hwnd(), nullptr, u.left, u.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // Among siblings, an earlier unit of the list lies above a later one.
+  for (size_t i = 0; i < page->units.size(); ++i) {
+    HWND above = HWND_TOP;
+    for (size_t j = i; j-- > 0;) {
+      if (page->units[j]->description().parent == page->units[i]->description().parent) {
+        above = page->units[j]->hwnd();
+        break;
+      }
+    }
+    SetWindowPos(page->units[i]->hwnd(), above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  for (const auto& unit : page->units)
+    if (unit->description().visible && unit->HasVisibleWindow()) ShowWindow(unit->hwnd(), SW_SHOWNA);
+  for (int event : {pages::kCreated, pages::kMoved, pages::kResized}) {
+    page->window->Raise(event);
+    if (page->gone) return false;  // a handler destroyed the page: the load stops
+  }
+  page->loading = false;
+  if (description->window.visible) pages::ShowLoadedPage(*page->window);
+  if (modal) pages::RunModal(*page);
+  return true;
+}
+
+void LoadStartUpPage(int32_t page) {
+  if (!LoadPage(page)) Fatal(pages::kStartUpFailed);
+}
+
+bool DestroyPage(int32_t id, bool destroyNow) {
+  LivePage* page = pages::Loaded(id);
+  if (!page) return false;
+  if (destroyNow) return DestroyWindow(page->hwnd()) != FALSE;
+  return PostMessageA(page->hwnd(), pages::DeferredDestroyMessage(), 0, 0) != FALSE;
+}
+
+bool PageLoaded(int32_t id) { return pages::Loaded(id) != nullptr; }
+
+int32_t ReadNumber(int32_t page, const char* unit, int index) {
+  return pages::Resolve(page, unit).ReadNumber(index);
+}
+
+std::string ReadText(int32_t page, const char* unit, int index) {
+  return pages::Resolve(page, unit).ReadText(index);
+}
+
+void WriteNumber(int32_t page, const char* unit, int index, int32_t value) {
+  pages::Resolve(page, unit).WriteNumber(index, value);
+}
+
+void WriteText(int32_t page, const char* unit, int index, const std::string& text) {
+  pages::Resolve(page, unit).WriteText(index, text);
+}
+
+void WritePicture(int32_t page, const char* unit, int index, pages::Picture picture) {
+  pages::Resolve(page, unit).WritePicture(index, picture);
+}
+
+std::unique_ptr<UnitHost> ResolveUnit(int32_t page, const char* unit) {
+  pages::Resolve(page, unit);
+  return std::make_unique<pages::LiveUnitHost>(page, unit);
+}
+
+int ShowMessageBox(const char* message, unsigned buttons, const char* title) {
+  UINT style = buttons;
+  if (!(style & MB_SYSTEMMODAL)) style |= MB_TASKMODAL;
+  int pressed = MessageBoxA(nullptr, message ? message : "", title ? title : "信息：", style);
+  switch (pressed) {
+    case IDCANCEL: return 1;
+    case IDABORT: return 2;
+    case IDRETRY: return 3;
+    case IDIGNORE: return 4;
+    case IDYES: return 5;
+    case IDNO: return 6;
+    default: return 0;  // OK, and a box that did not appear
+  }
+}
+
+bool WriteProfileItem(const char* file, const char* section, const char* key, const char* value) {
+  return WritePrivateProfileStringA(section, key, value, file) != FALSE;
+}
+
+void Sleep(int32_t milliseconds) { ::Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0); }
+
+std::string RunDirectory() { return S().runDirectory; }
+
+bool WriteFile(const char* path, const void* data, size_t size) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const char* bytes = static_cast<const char*>(data);
+  bool ok = true;
+  while (ok && size > 0) {
+    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size), written = 0;
+    ok = ::WriteFile(file, bytes, chunk, &written, nullptr) && written == chunk;
+    bytes += written;
+    size -= written;
+  }
+  return CloseHandle(file) && ok;
+}
+
+bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
+
+std::string JoinTexts(std::initializer_list<std::string_view> texts) {
+  std::string joined;
+  for (std::string_view t : texts) joined.append(t.data(), t.size());
+  return joined;
+}
+
+int MessageLoop() {
+  S().loopStarted = true;
+  if (S().loaded.empty()) return 0;
+  ++S().loopDepth;
+  MSG msg;
+  int result = 0;
+  for (;;) {
+    if (S().loopDepth == 1) pages::FreeReleasedPages();
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      result = got == 0 ? static_cast<int>(msg.wParam) : 0;
+      break;
+    }
+    if (pages::PreTranslate(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  --S().loopDepth;
+  if (S().loopDepth == 0) pages::FreeReleasedPages();
+  return result;
+}
+
+[[noreturn]] void EndProgram(int exitCode) {
+  S().eventsAllowed = false;
+  if (ExitRoutine routine = S().exitRoutine) {
+    S().exitRoutine = nullptr;
+    routine();
+  }
+  if (S().runtimeWindow) DestroyWindow(S().runtimeWindow);
+  for (HICON& icon : S().icons)
+    if (icon) DestroyIcon(icon), icon = nullptr;
+  if (S().oleReady) OleUninitialize();
+  ExitProcess(static_cast<UINT>(exitCode));
+}
+
+[[noreturn]] void Fatal(const char* detail) {
+  S().eventsAllowed = false;
+  std::string text = JoinTexts({"运行时出错!\r\n\r\n错误信息：", detail, "\r\n"});
+  MessageBoxA(nullptr, text.c_str(), "错误", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+  ExitProcess(static_cast<UINT>(-1));
+}
+
+}  // namespace quorvex::runtime

@@ -1,0 +1,337 @@
+#include "pages/skin_win32.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace quorvex::skin {
+namespace {
+
+constexpr UINT_PTR kSubclassId = 0x51;
+
+struct SkinState {
+  int scheme = 0;
+  HHOOK hook = nullptr;
+  std::vector<HWND> skinned;
+};
+
+SkinState& S() {
+  static SkinState state;
+  return state;
+}
+
+enum class Look { None, PushButton, CheckBox, RadioButton, GroupBox, Framed };
+
+Look LookOf(HWND window) {
+  char name[32] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (!lstrcmpiA(name, "Button")) {
+    switch (GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK) {
+      case BS_PUSHBUTTON:
+      case BS_DEFPUSHBUTTON: return Look::PushButton;
+      case BS_CHECKBOX:
+      case BS_AUTOCHECKBOX:
+      case BS_3STATE:
+      case BS_AUTO3STATE: return Look::CheckBox;
+      case BS_RADIOBUTTON:
+      case BS_AUTORADIOBUTTON: return Look::RadioButton;
+      case BS_GROUPBOX: return Look::GroupBox;
+      default: return Look::None;  // owner-drawn buttons keep their own look
+    }
+  }
+  if (!lstrcmpiA(name, "Edit") || !lstrcmpiA(name, "ComboBox") || !lstrcmpiA(name, "ComboLBox") ||
+      !lstrcmpiA(name, UPDOWN_CLASSA))
+    return Look::Framed;
+  return Look::None;
+}
+
+COLORREF Blend(COLORREF a, COLORREF b, int percentOfA) {
+  auto mix = [&](int x, int y) { return (x * percentOfA + y * (100 - percentOfA)) / 100; };
+  return RGB(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)),
+             mix(GetBValue(a), GetBValue(b)));
+}
+
+void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+void Frame(HDC dc, const RECT& r, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  FrameRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+std::string TextOf(HWND window) {
+  int length = GetWindowTextLengthA(window);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowTextA(window, &text[0], length + 1)));
+  return text;
+}
+
+void PaintButton(HWND window, HDC dc, Look look) {
+  COLORREF frame = FrameColour(S().scheme);
+  RECT client;
+  GetClientRect(window, &client);
+  LONG style = GetWindowLongA(window, GWL_STYLE);
+  LRESULT state = SendMessageA(window, BM_GETSTATE, 0, 0);
+  bool enabled = IsWindowEnabled(window) != FALSE;
+  bool pushLike = look != Look::PushButton && (style & BS_PUSHLIKE);
+  HWND parent = GetParent(window);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
+  HGDIOBJ oldFont = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+
+  // The parent chooses the colours, as it would for the standard control.
+  UINT colourMessage = look == Look::PushButton || pushLike ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC;
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  HBRUSH back = parent ? reinterpret_cast<HBRUSH>(SendMessageA(parent, colourMessage,
+                                                               reinterpret_cast<WPARAM>(dc),
+                                                               reinterpret_cast<LPARAM>(window)))
+                       : nullptr;
+  COLORREF textColour = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
+  std::string text = TextOf(window);
+  SetBkMode(dc, TRANSPARENT);
+
+  if (look == Look::PushButton || pushLike) {
+    bool down = (state & BST_PUSHED) || (pushLike && (state & BST_CHECKED));
+    FillSolid(dc, client, down ? Blend(frame, RGB(255, 255, 255), 45) : Blend(frame, RGB(255, 255, 255), 22));
+    Frame(dc, client, frame);
+    if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON || GetFocus() == window) {
+      RECT inner = client;
+      InflateRect(&inner, -1, -1);
+      Frame(dc, inner, frame);
+    }
+    SetTextColor(dc, enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
+    DrawTextA(dc, text.data(), static_cast<int>(text.size()), &client,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+    return;
+  }
+
+  if (back) FillRect(dc, &client, back);
+  else FillSolid(dc, client, GetSysColor(COLOR_BTNFACE));
+
+  if (look == Look::GroupBox) {
+    SIZE extent = {};
+    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &extent);
+    RECT box = {client.left, client.top + extent.cy / 2, client.right, client.bottom};
+    Frame(dc, box, frame);
+    RECT label = {8, 0, 8 + extent.cx + 4, extent.cy};
+    if (back) FillRect(dc, &label, back);
+    SetTextColor(dc, textColour);
+    TextOutA(dc, 10, 0, text.data(), static_cast<int>(text.size()));
+    SelectObject(dc, oldFont);
+    return;
+  }
+
+  // The box, on the left unless the text is on the left.
+  const int box = 13, gap = 4;
+  int top = (client.bottom - box) / 2;
+  if ((style & BS_VCENTER) == BS_TOP) top = 1;
+  else if ((style & BS_VCENTER) == BS_BOTTOM) top = client.bottom - box - 1;
+  bool boxRight = (style & BS_LEFTTEXT) != 0;
+  RECT square = {boxRight ? client.right - box : 0, top, boxRight ? client.right : box, top + box};
+  COLORREF mark = Blend(frame, RGB(0, 0, 0), 55);
+  if (look == Look::CheckBox) {
+    FillSolid(dc, square, enabled ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE));
+    Frame(dc, square, frame);
+    if (state & (BST_CHECKED | BST_INDETERMINATE)) {
+      HPEN pen = CreatePen(PS_SOLID, 2, (state & BST_INDETERMINATE) ? frame : mark);
+      HGDIOBJ oldPen = SelectObject(dc, pen);
+      MoveToEx(dc, square.left + 3, square.top + 6, nullptr);
+      LineTo(dc, square.left + 5, square.top + 9);
+      LineTo(dc, square.left + 10, square.top + 3);
+      SelectObject(dc, oldPen);
+      DeleteObject(pen);
+    }
+  } else {
+    HPEN pen = CreatePen(PS_SOLID, 1, frame);
+    HBRUSH fill = CreateSolidBrush(enabled ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, fill);
+    Ellipse(dc, square.left, square.top, square.right, square.bottom);
+    if (state & BST_CHECKED) {
+      HBRUSH dot = CreateSolidBrush(mark);
+      SelectObject(dc, dot);
+      Ellipse(dc, square.left + 3, square.top + 3, square.right - 3, square.bottom - 3);
+      SelectObject(dc, fill);
+      DeleteObject(dot);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(fill);
+    DeleteObject(pen);
+  }
+
+  RECT textArea = client;
+  if (boxRight) textArea.right -= box + gap;
+  else textArea.left += box + gap;
+  UINT format = DT_NOPREFIX;
+  switch (style & BS_CENTER) {
+    case BS_CENTER: format |= DT_CENTER; break;
+    case BS_RIGHT: format |= DT_RIGHT; break;
+    default: format |= DT_LEFT; break;
+  }
+  if (style & BS_MULTILINE) {
+    // Centre the wrapped block by measuring it first.
+    RECT measured = textArea;
+    DrawTextA(dc, text.data(), static_cast<int>(text.size()), &measured, format | DT_WORDBREAK | DT_CALCRECT);
+    int height = measured.bottom - measured.top;
+    if ((style & BS_VCENTER) == BS_VCENTER || !(style & BS_VCENTER))
+      textArea.top += (textArea.bottom - textArea.top - height) / 2;
+    else if ((style & BS_VCENTER) == BS_BOTTOM)
+      textArea.top = textArea.bottom - height;
+    format |= DT_WORDBREAK;
+  } else {
+    format |= DT_SINGLELINE | DT_VCENTER;
+  }
+  SetTextColor(dc, textColour);
+  DrawTextA(dc, text.data(), static_cast<int>(text.size()), &textArea, format);
+  SelectObject(dc, oldFont);
+}
+
+void PaintFrame(HWND window) {
+  LONG style = GetWindowLongA(window, GWL_STYLE), exStyle = GetWindowLongA(window, GWL_EXSTYLE);
+  if (!(style & WS_BORDER) && !(exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE))) return;
+  HDC dc = GetWindowDC(window);
+  RECT r;
+  GetWindowRect(window, &r);
+  OffsetRect(&r, -r.left, -r.top);
+  Frame(dc, r, FrameColour(S().scheme));
+  ReleaseDC(window, dc);
+}
+
+void Repaint(HWND window) {
+  InvalidateRect(window, nullptr, FALSE);
+  UpdateWindow(window);
+}
+
+void Unskin(HWND window);
+
+LRESULT CALLBACK SkinProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                          DWORD_PTR data) {
+  Look look = static_cast<Look>(data);
+  if (message == WM_NCDESTROY) {
+    Unskin(window);
+    return DefSubclassProc(window, message, wParam, lParam);
+  }
+  if (look == Look::Framed) {
+    LRESULT r = DefSubclassProc(window, message, wParam, lParam);
+    if (message == WM_NCPAINT || message == WM_SETFOCUS || message == WM_KILLFOCUS) PaintFrame(window);
+    return r;
+  }
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(window, &ps);
+      PaintButton(window, dc, look);
+      if (!wParam) EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (GetCapture() != window) break;
+      [[fallthrough]];
+    case BM_SETCHECK:
+    case BM_SETSTATE:
+    case BM_SETSTYLE:
+    case WM_SETTEXT:
+    case WM_ENABLE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CAPTURECHANGED:
+    case WM_UPDATEUISTATE:
+    case WM_SETFONT: {
+      LRESULT r = DefSubclassProc(window, message, wParam, lParam);
+      if (IsWindow(window)) Repaint(window);
+      return r;
+    }
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+void Skin(HWND window) {
+  auto& skinned = S().skinned;
+  if (std::find(skinned.begin(), skinned.end(), window) != skinned.end()) return;
+  Look look = LookOf(window);
+  if (look == Look::None) return;
+  if (!SetWindowSubclass(window, SkinProc, kSubclassId, static_cast<DWORD_PTR>(look))) return;
+  skinned.push_back(window);
+  if (IsWindowVisible(window)) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+  }
+}
+
+void Unskin(HWND window) {
+  RemoveWindowSubclass(window, SkinProc, kSubclassId);
+  auto& skinned = S().skinned;
+  skinned.erase(std::remove(skinned.begin(), skinned.end(), window), skinned.end());
+}
+
+BOOL CALLBACK SkinChild(HWND window, LPARAM) {
+  Skin(window);
+  return TRUE;
+}
+
+BOOL CALLBACK SkinTopLevel(HWND window, LPARAM) {
+  Skin(window);
+  EnumChildWindows(window, SkinChild, 0);
+  return TRUE;
+}
+
+LRESULT CALLBACK CreationHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION) {
+    const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (call->message == WM_CREATE) Skin(call->hwnd);
+  }
+  return CallNextHookEx(S().hook, code, wParam, lParam);
+}
+
+void Off() {
+  if (S().hook) UnhookWindowsHookEx(S().hook);
+  S().hook = nullptr;
+  std::vector<HWND> skinned;
+  skinned.swap(S().skinned);
+  for (HWND window : skinned) {
+    RemoveWindowSubclass(window, SkinProc, kSubclassId);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+  }
+}
+
+bool On() {
+  EnumThreadWindows(GetCurrentThreadId(), SkinTopLevel, 0);
+  S().hook = SetWindowsHookExA(WH_CALLWNDPROC, CreationHook, nullptr, GetCurrentThreadId());
+  return S().hook != nullptr;
+}
+
+}  // namespace
+
+unsigned long FrameColour(int scheme) {
+  switch (scheme) {
+    case 1: return RGB(123, 158, 189);
+    case 2: return RGB(164, 185, 127);
+    case 3: return RGB(198, 197, 215);
+    default: return 0;
+  }
+}
+
+bool Switch(int scheme) {
+  S().scheme = scheme;
+  Off();
+  if (scheme < 1 || scheme > 3) return true;
+  return On();
+}
+
+}  // namespace quorvex::skin

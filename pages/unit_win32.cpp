@@ -1,0 +1,341 @@
+#include "pages/unit_win32.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstring>
+
+#include "pages/live_page_win32.h"
+#include "pages/runtime.h"
+
+namespace quorvex::pages {
+namespace {
+
+const char kUnitProperty[] = "QuorvexUnit";
+const char kOwnClass[] = "QuorvexUnit";
+
+void RegisterOwnClass(WNDPROC proc) {
+  static bool done = false;
+  if (done) return;
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = kOwnClass;
+  done = RegisterClassExA(&wc) != 0;
+}
+
+}  // namespace
+
+Unit::Unit(LivePage& page, const UnitDescription& description)
+    : page_(page), description_(description), mousePointer_(description.mousePointer),
+      tag_(description.tag) {
+  for (const PropertySpec& spec : KindProperties(description.kind)) {
+    if (const Setting* stored = description.Find(spec.index)) {
+      values_.push_back(*stored);
+      continue;
+    }
+    Setting s;
+    s.index = spec.index;
+    s.number = spec.defaultNumber;
+    if (spec.defaultText) s.text = spec.defaultText;
+    values_.push_back(s);
+  }
+}
+
+Unit::~Unit() {
+  if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+}
+
+Setting* Unit::Slot(int index) {
+  for (Setting& s : values_)
+    if (s.index == index) return &s;
+  return nullptr;
+}
+
+int32_t Unit::Number(int index) const {
+  for (const Setting& s : values_)
+    if (s.index == index) return s.number;
+  return 0;
+}
+
+const std::string& Unit::Text(int index) const {
+  static const std::string kEmpty;
+  for (const Setting& s : values_)
+    if (s.index == index) return s.text;
+  return kEmpty;
+}
+
+Picture Unit::PictureOf(int index) const {
+  for (const Setting& s : values_)
+    if (s.index == index) return s.picture;
+  return {};
+}
+
+const FontRecord* Unit::FontOf(int index) const {
+  for (const Setting& s : values_)
+    if (s.index == index) return s.font;
+  return nullptr;
+}
+
+int32_t Unit::ReadNumber(int index) {
+  int32_t value = 0;
+  if (index >= 8) return ReadLiveNumber(index, &value) ? value : Number(index);
+  if (index == kMousePointer) return mousePointer_;
+  if (index == kTag) return 0;
+  if (!hwnd_) return 0;
+  if (index == kVisible) return IsWindowVisible(hwnd_) ? 1 : 0;
+  if (index == kDisabled) return IsWindowEnabled(hwnd_) ? 0 : 1;
+  RECT r;
+  GetWindowRect(hwnd_, &r);
+  if (HWND parent = GetParent(hwnd_); parent && (GetWindowLongA(hwnd_, GWL_STYLE) & WS_CHILD))
+    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+  switch (index) {
+    case kLeft: return r.left;
+    case kTop: return r.top;
+    case kWidth: return r.right - r.left;
+    default: return r.bottom - r.top;
+  }
+}
+
+std::string Unit::ReadText(int index) {
+  if (index == kTag) return tag_;
+  std::string text;
+  if (index >= 8 && ReadLiveText(index, &text)) return text;
+  return Text(index);
+}
+
+void Unit::WriteNumber(int index, int32_t value) {
+  if (index < 8) {
+    if (index == kMousePointer) mousePointer_ = value;
+    if (!hwnd_ || index == kTag || index == kMousePointer) return;
+    if (index == kVisible) {
+      if (HasVisibleWindow()) ShowWindow(hwnd_, value ? SW_SHOWNA : SW_HIDE);
+    } else if (index == kDisabled) {
+      EnableWindow(hwnd_, value ? FALSE : TRUE);
+    } else {
+      int32_t rect[4] = {ReadNumber(kLeft), ReadNumber(kTop), ReadNumber(kWidth), ReadNumber(kHeight)};
+      rect[index] = value;
+      SetWindowPos(hwnd_, nullptr, rect[0], rect[1], rect[2], rect[3], SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return;
+  }
+  const PropertySpec* spec = FindProperty(kind(), index);
+  Setting* slot = Slot(index);
+  if (!spec || !slot || spec->type == ValueType::Text || spec->type == ValueType::Picture ||
+      spec->type == ValueType::Font || spec->type == ValueType::Sound || spec->type == ValueType::Icon)
+    return;
+  slot->number = ClampToProperty(*spec, value);
+  OnWritten(index);
+}
+
+void Unit::WriteText(int index, const std::string& text) {
+  if (index == kTag) {
+    tag_ = text;
+    return;
+  }
+  const PropertySpec* spec = FindProperty(kind(), index);
+  Setting* slot = Slot(index);
+  if (!spec || !slot || spec->type != ValueType::Text) return;
+  slot->text = text;
+  OnWritten(index);
+}
+
+void Unit::WritePicture(int index, Picture picture) {
+  const PropertySpec* spec = FindProperty(kind(), index);
+  Setting* slot = Slot(index);
+  if (!spec || !slot || spec->type != ValueType::Picture) return;
+  slot->picture = picture;
+  OnWritten(index);
+}
+
+bool Unit::OnReflected(UINT, WPARAM, LPARAM, LRESULT*) { return false; }
+
+bool Unit::FilterControlMessage(UINT, WPARAM, LPARAM, LRESULT*) { return false; }
+
+EventOutcome Unit::Raise(int event, const int32_t* arguments, size_t count) {
+  if (!EventsAllowed()) return {};
+  Handler handler = description_.HandlerFor(event);
+  if (!handler) return {};
+  Answer answer = handler(arguments, count);
+  return EventOutcome{true, answer.answered, answer.value};
+}
+
+bool Unit::SetCursorForPointer() {
+  if (mousePointer_ == 0) return false;
+  HCURSOR cursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(mousePointer_));
+  if (!cursor) return false;
+  SetCursor(cursor);
+  return true;
+}
+
+const char* Unit::OwnClass() { return kOwnClass; }
+
+bool Unit::CreateOwnWindow(HWND parent, DWORD style, DWORD exStyle) {
+  RegisterOwnClass(OwnProc);
+  const UnitDescription& d = description_;
+  HWND made = CreateWindowExA(exStyle, kOwnClass, "", style | WS_CHILD | WS_CLIPSIBLINGS, d.left,
+                              d.top, d.width, d.height, parent, nullptr, GetModuleHandleA(nullptr), this);
+  return made != nullptr;
+}
+
+// No exception may leave a window procedure: a failure there ends the program plainly.
+LRESULT CALLBACK Unit::OwnProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Unit* unit;
+  if (message == WM_NCCREATE) {
+    unit = static_cast<Unit*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    unit->hwnd_ = window;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(unit));
+    SetPropA(window, kUnitProperty, unit);
+  } else {
+    unit = reinterpret_cast<Unit*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  }
+  if (!unit) return DefWindowProcA(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    LRESULT r = 0;
+    try {
+      r = unit->HandleMessage(message, wParam, lParam);
+    } catch (...) {
+      runtime::Fatal("内存不足");
+    }
+    RemovePropA(window, kUnitProperty);
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    unit->Detach();
+    return r;
+  }
+  try {
+    return unit->HandleMessage(message, wParam, lParam);
+  } catch (...) {
+    runtime::Fatal("内存不足");
+  }
+}
+
+LRESULT Unit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  switch (message) {
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wParam) == hwnd_ && LOWORD(lParam) == HTCLIENT && SetCursorForPointer())
+        return TRUE;
+      break;
+    case WM_SETFOCUS:
+      Raise(kGotFocus);
+      return 0;
+    case WM_KILLFOCUS:
+      Raise(kLostFocus);
+      return 0;
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_DRAWITEM:
+      if (ReflectToChild(message, wParam, lParam, &result)) return result;
+      break;
+  }
+  return DefWindowProcA(hwnd_, message, wParam, lParam);
+}
+
+void Unit::AttachStandardControl(HWND control) {
+  hwnd_ = control;
+  SetPropA(control, kUnitProperty, this);
+  SetWindowSubclass(control, ControlProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+LRESULT CALLBACK Unit::ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT_PTR, DWORD_PTR data) {
+  Unit* unit = reinterpret_cast<Unit*>(data);
+  try {
+    LRESULT result = 0;
+    switch (message) {
+      case WM_NCDESTROY:
+        RemoveWindowSubclass(window, ControlProc, 1);
+        RemovePropA(window, kUnitProperty);
+        unit->Detach();
+        return DefSubclassProc(window, message, wParam, lParam);
+      case WM_SETCURSOR:
+        if (reinterpret_cast<HWND>(wParam) == window && LOWORD(lParam) == HTCLIENT &&
+            unit->SetCursorForPointer())
+          return TRUE;
+        break;
+      case WM_SETFOCUS:
+        result = DefSubclassProc(window, message, wParam, lParam);
+        unit->Raise(kGotFocus);
+        return result;
+      case WM_KILLFOCUS:
+        result = DefSubclassProc(window, message, wParam, lParam);
+        unit->Raise(kLostFocus);
+        return result;
+    }
+    if (unit->FilterControlMessage(message, wParam, lParam, &result)) return result;
+  } catch (...) {
+    runtime::Fatal("内存不足");
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+Unit* UnitOfWindow(HWND window) {
+  return window ? static_cast<Unit*>(GetPropA(window, kUnitProperty)) : nullptr;
+}
+
+bool ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  HWND child = nullptr;
+  switch (message) {
+    case WM_COMMAND:
+      child = reinterpret_cast<HWND>(lParam);
+      break;
+    case WM_NOTIFY:
+      child = reinterpret_cast<NMHDR*>(lParam)->hwndFrom;
+      break;
+    case WM_DRAWITEM:
+      child = reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem;
+      break;
+    default:  // WM_CTLCOLOR*
+      child = reinterpret_cast<HWND>(lParam);
+      break;
+  }
+  Unit* unit = UnitOfWindow(child);
+  return unit && unit->OnReflected(message, wParam, lParam, result);
+}
+
+void ApplyBorderCode(int32_t code, DWORD* style, DWORD* exStyle) {
+  switch (code) {
+    case 1: *exStyle |= WS_EX_CLIENTEDGE; break;
+    case 2: *exStyle |= WS_EX_DLGMODALFRAME; break;
+    case 3: *exStyle |= WS_EX_STATICEDGE; break;
+    case 4: *exStyle |= WS_EX_CLIENTEDGE | WS_EX_DLGMODALFRAME; break;
+    case 5: *style |= WS_BORDER; break;
+    default: break;
+  }
+}
+
+COLORREF ResolveBackColour(uint32_t colour) {
+  return colour == kDefaultColour ? GetSysColor(COLOR_BTNFACE) : static_cast<COLORREF>(colour);
+}
+
+HFONT MakeFont(const FontRecord* record) {
+  if (!record) return nullptr;
+  FontRecord f = FontForCreation(*record);
+  LOGFONTA lf = {};
+  lf.lfHeight = f.height;
+  lf.lfWidth = f.width;
+  lf.lfEscapement = f.escapement;
+  lf.lfOrientation = f.orientation;
+  lf.lfWeight = f.weight;
+  lf.lfItalic = f.italic;
+  lf.lfUnderline = f.underline;
+  lf.lfStrikeOut = f.strikeOut;
+  lf.lfCharSet = f.charSet;
+  lf.lfOutPrecision = f.outPrecision;
+  lf.lfClipPrecision = f.clipPrecision;
+  lf.lfQuality = f.quality;
+  lf.lfPitchAndFamily = f.pitchAndFamily;
+  static_assert(sizeof lf.lfFaceName == sizeof f.faceName, "face name field");
+  memcpy(lf.lfFaceName, f.faceName, sizeof lf.lfFaceName);
+  lf.lfFaceName[sizeof lf.lfFaceName - 1] = '\0';
+  return CreateFontIndirectA(&lf);
+}
+
+}  // namespace quorvex::pages

@@ -1,0 +1,106 @@
+// A live unit: the kind's window, its properties as they stand, its events. Each kind is
+// a subclass in pages/units/, chosen through a table indexed by the kind.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pages/model.h"
+#include "pages/unit_host.h"
+
+namespace quorvex::pages {
+
+class LivePage;
+
+class Unit {
+ public:
+  Unit(LivePage& page, const UnitDescription& description);
+  virtual ~Unit();
+  Unit(const Unit&) = delete;
+  Unit& operator=(const Unit&) = delete;
+
+  // Makes the unit's window, hidden, as a child of parent.
+  virtual bool Create(HWND parent) = 0;
+  // Timer and ZIP units keep a window that is never shown.
+  virtual bool HasVisibleWindow() const { return true; }
+
+  HWND hwnd() const { return hwnd_; }
+  const UnitDescription& description() const { return description_; }
+  LivePage& page() const { return page_; }
+  Kind kind() const { return description_.kind; }
+
+  // Properties by index: 0 to 7 common, kind properties from 8, clamped when written.
+  int32_t ReadNumber(int index);
+  std::string ReadText(int index);
+  void WriteNumber(int index, int32_t value);
+  void WriteText(int index, const std::string& text);
+  void WritePicture(int index, Picture picture);
+
+  // Messages the parent window passes on from this unit's window: WM_COMMAND,
+  // WM_NOTIFY, WM_CTLCOLOR*, WM_DRAWITEM.
+  virtual bool OnReflected(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+  EventOutcome Raise(int event, const int32_t* arguments = nullptr, size_t count = 0);
+
+  // Window procedure of the units that draw themselves (one class for them all).
+  static const char* OwnClass();
+  // Binds a standard control to this unit: focus events, the mouse pointer.
+  void AttachStandardControl(HWND control);
+
+  // Called when the unit's window is gone.
+  void Detach() { hwnd_ = nullptr; }
+
+ protected:
+  // A kind's own windows handle their messages here.
+  virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // A kind property was written; the stored value is already in place.
+  virtual void OnWritten(int index) { (void)index; }
+  // Kind properties that live in the window rather than in the stored values.
+  virtual bool ReadLiveNumber(int index, int32_t* value) { (void)index, (void)value; return false; }
+  virtual bool ReadLiveText(int index, std::string* text) { (void)index, (void)text; return false; }
+  // A standard control's message before the control sees it; true when handled.
+  virtual bool FilterControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+  // For own-class windows: CreateWindowEx with this unit bound at WM_NCCREATE.
+  bool CreateOwnWindow(HWND parent, DWORD style, DWORD exStyle);
+  // The stored or written values.
+  int32_t Number(int index) const;
+  const std::string& Text(int index) const;
+  Picture PictureOf(int index) const;
+  const FontRecord* FontOf(int index) const;
+  bool SetCursorForPointer();
+
+  HWND hwnd_ = nullptr;
+
+ private:
+  static LRESULT CALLBACK OwnProc(HWND, UINT, WPARAM, LPARAM);
+  static LRESULT CALLBACK ControlProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  Setting* Slot(int index);
+
+  LivePage& page_;
+  const UnitDescription& description_;
+  std::vector<Setting> values_;
+  int32_t mousePointer_;
+  std::string tag_;
+};
+
+// The unit bound to a window of a page, or null.
+Unit* UnitOfWindow(HWND window);
+// Passes a reflected message to the unit of the child window that sent it.
+bool ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+using UnitFactory = std::unique_ptr<Unit> (*)(LivePage&, const UnitDescription&);
+// Kinds other than the window.
+UnitFactory FactoryFor(Kind kind);
+
+// Extended window edges and the plain border for border codes 1 to 5.
+void ApplyBorderCode(int32_t code, DWORD* style, DWORD* exStyle);
+// The back colour a brush is made of: the default marker is the button face.
+COLORREF ResolveBackColour(uint32_t colour);
+// The font the runtime makes from a stored record; null for the default GUI font.
+HFONT MakeFont(const FontRecord* record);
+
+}  // namespace quorvex::pages

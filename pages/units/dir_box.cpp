@@ -1,0 +1,267 @@
+// DirBox: a folder tree holding one chain from the drive down to the current folder, with
+// that folder's sub-folders beneath it. Double-click or Enter chooses; a click only selects.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pages/units/kinds.h"
+
+namespace quorvex::pages {
+namespace {
+
+enum : int { kCurrentFolder = 8, kBorder = 9, kBackColour = 10, kFont = 11 };
+enum Image : int { kClosedFolder = 0, kOpenFolder = 1 };
+enum ItemRole : LPARAM { kListed = 0, kChain = 1 };
+
+// The two 16 x 16 folder images, drawn here so that no resource is needed.
+HIMAGELIST MakeFolderImages() {
+  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0);
+  if (!list) return nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  const COLORREF key = RGB(255, 0, 255), edge = RGB(160, 120, 20), body = RGB(250, 210, 90),
+                 front = RGB(255, 232, 140);
+  auto rect = [&](int l, int t, int r, int b, COLORREF c) {
+    RECT x = {l, t, r, b};
+    HBRUSH brush = CreateSolidBrush(c);
+    FillRect(dc, &x, brush);
+    DeleteObject(brush);
+  };
+  for (int open = 0; open < 2; ++open) {
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    rect(0, 0, 16, 16, key);
+    rect(1, 2, 7, 4, edge);       // tab
+    rect(1, 4, 15, 14, edge);     // outline
+    rect(2, 5, 14, 13, body);
+    if (open) {
+      rect(3, 8, 16, 14, edge);   // the flap, tilted forward
+      rect(4, 9, 15, 13, front);
+    }
+    SelectObject(dc, old);
+    ImageList_AddMasked(list, bitmap, key);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return list;
+}
+
+// Splits at "\" by whole GBK characters: a trail byte 0x5C is part of its character.
+std::vector<std::string> SplitFolder(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (size_t i = 0; i < path.size(); ++i) {
+    char c = path[i];
+    if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) {
+      part += c;
+      part += path[++i];
+      continue;
+    }
+    if (c == '\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+class DirBox final : public Unit {
+ public:
+  using Unit::Unit;
+  ~DirBox() override {
+    if (font_) DeleteObject(font_);
+    if (images_) ImageList_Destroy(images_);
+  }
+
+  bool Create(HWND parent) override {
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP, exStyle = 0;
+    ApplyBorderCode(Number(kBorder), &style, &exStyle);
+    const UnitDescription& d = description();
+    HWND control = CreateWindowExA(exStyle, WC_TREEVIEWA, "", style, d.left, d.top, d.width,
+                                   d.height, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!control) return false;
+    AttachStandardControl(control);
+    images_ = MakeFolderImages();
+    SendMessageA(control, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
+    SendMessageA(control, TVM_SETBKCOLOR, 0,
+                 static_cast<LPARAM>(ResolveBackColour(static_cast<uint32_t>(Number(kBackColour)))));
+    font_ = MakeFont(FontOf(kFont));
+    SendMessageA(control, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    Fill();
+    return true;
+  }
+
+ protected:
+  bool ReadLiveText(int index, std::string* text) override {
+    if (index != kCurrentFolder) return false;
+    *text = current_;
+    return true;
+  }
+
+  void OnWritten(int index) override {
+    if (!hwnd_) return;
+    if (index == kCurrentFolder) {
+      current_ = Text(kCurrentFolder);
+      Fill();
+    } else if (index == kBackColour) {
+      SendMessageA(hwnd_, TVM_SETBKCOLOR, 0,
+                   static_cast<LPARAM>(ResolveBackColour(static_cast<uint32_t>(Number(kBackColour)))));
+    }
+  }
+
+  bool FilterControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    switch (message) {
+      case WM_LBUTTONDBLCLK: {
+        // The tree's own double-click (expanding and collapsing) never runs.
+        TVHITTESTINFO hit = {};
+        hit.pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        SendMessageA(hwnd_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (hit.hItem && (hit.flags & TVHT_ONITEM)) Choose();
+        *result = 0;
+        return true;
+      }
+      case WM_KEYDOWN:
+        if (wParam != VK_RETURN) return false;
+        Choose();
+        *result = 0;
+        return true;
+      case WM_CHAR:
+        if (wParam != '\r') return false;
+        *result = 0;
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  HTREEITEM Insert(HTREEITEM parent, const std::string& text, Image image, ItemRole role) {
+    TVINSERTSTRUCTA item = {};
+    item.hParent = parent ? parent : TVI_ROOT;
+    item.hInsertAfter = TVI_LAST;
+    item.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
+    item.item.pszText = const_cast<char*>(text.c_str());
+    item.item.iImage = item.item.iSelectedImage = image;
+    item.item.lParam = role;
+    item.item.cChildren = 1;
+    return reinterpret_cast<HTREEITEM>(
+        SendMessageA(hwnd_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+  }
+
+  HTREEITEM Next(HTREEITEM item, UINT relation) const {
+    return reinterpret_cast<HTREEITEM>(
+        SendMessageA(hwnd_, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+  }
+
+  bool GetItem(HTREEITEM handle, std::string* text, LPARAM* role) const {
+    char buffer[MAX_PATH + 1] = {};
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT | TVIF_PARAM;
+    item.hItem = handle;
+    item.pszText = buffer;
+    item.cchTextMax = sizeof buffer;
+    if (!SendMessageA(hwnd_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) return false;
+    if (text) *text = buffer;
+    if (role) *role = item.lParam;
+    return true;
+  }
+
+  // The texts of the item and its ancestors joined with "\".
+  std::string PathOf(HTREEITEM item) const {
+    std::vector<std::string> parts;
+    for (; item; item = Next(item, TVGN_PARENT)) {
+      std::string text;
+      GetItem(item, &text, nullptr);
+      parts.push_back(text);
+    }
+    std::string path;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+      if (!path.empty()) path += '\\';
+      path += *it;
+    }
+    return path;
+  }
+
+  void Fill() {
+    ++generation_;
+    SendMessageA(hwnd_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    if (current_.empty()) {
+      char buffer[MAX_PATH + 1];
+      DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+      if (n == 0 || n >= sizeof buffer) return;  // no current directory: the tree stays empty
+      current_.assign(buffer, n);
+    }
+    HTREEITEM item = nullptr;
+    for (const std::string& part : SplitFolder(current_)) {
+      HTREEITEM made = Insert(item, part, kOpenFolder, kChain);
+      if (item) SendMessageA(hwnd_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+      item = made;
+    }
+    if (!item) return;
+    SendMessageA(hwnd_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    List(item);
+  }
+
+  void List(HTREEITEM folder) {
+    std::string pattern = PathOf(folder) + "\\*";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        if (!strcmp(found.cFileName, ".") || !strcmp(found.cFileName, "..")) continue;
+        Insert(folder, found.cFileName, kClosedFolder, kListed);
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    SendMessageA(hwnd_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(folder));
+  }
+
+  void Choose() {
+    HTREEITEM chosen = Next(nullptr, TVGN_CARET);
+    LPARAM role = kChain;
+    if (!chosen || !GetItem(chosen, nullptr, &role)) return;
+    if (role == kListed) {
+      TVITEMA item = {};
+      item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+      item.hItem = chosen;
+      item.iImage = item.iSelectedImage = kOpenFolder;
+      item.lParam = kChain;
+      SendMessageA(hwnd_, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+      HTREEITEM parent = Next(chosen, TVGN_PARENT);
+      for (HTREEITEM sibling = Next(parent, TVGN_CHILD); sibling;) {
+        HTREEITEM following = Next(sibling, TVGN_NEXT);
+        if (sibling != chosen) SendMessageA(hwnd_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(sibling));
+        sibling = following;
+      }
+    } else {
+      // A folder of the chain chosen again: what lay below it is listed afresh.
+      while (HTREEITEM child = Next(chosen, TVGN_CHILD))
+        SendMessageA(hwnd_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(child));
+    }
+    current_ = PathOf(chosen);
+    unsigned generation = generation_;
+    Raise(kFolderChosen);
+    if (hwnd_ && generation == generation_) List(chosen);
+  }
+
+  std::string current_;
+  unsigned generation_ = 0;
+  HFONT font_ = nullptr;
+  HIMAGELIST images_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Unit> MakeDirBox(LivePage& page, const UnitDescription& description) {
+  return std::make_unique<DirBox>(page, description);
+}
+
+}  // namespace quorvex::pages

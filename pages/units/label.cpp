@@ -1,0 +1,166 @@
+// Label: a caption drawn over the label's own background picture or colour.
+#include "pages/picture_win32.h"
+#include "pages/units/kinds.h"
+
+namespace quorvex::pages {
+namespace {
+
+enum : int {
+  kCaption = 8, kEffect = 9, kBorder = 10, kGradientBorderSize = 11, kGradientBorderColour1 = 12,
+  kFont = 15, kTextColour = 16, kBackColour = 17, kPicture = 18, kPictureMode = 19,
+  kGradientBackground = 20, kGradientBackgroundColour1 = 21, kHorizontalAlignment = 24,
+  kWordWrap = 25, kVerticalAlignment = 26,
+};
+
+void Fill(HDC dc, const RECT& r, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+class Label final : public Unit {
+ public:
+  using Unit::Unit;
+  ~Label() override {
+    if (font_) DeleteObject(font_);
+  }
+
+  bool Create(HWND parent) override {
+    DWORD style = 0, exStyle = 0;
+    if (Number(kBorder) != 6) ApplyBorderCode(Number(kBorder), &style, &exStyle);
+    font_ = MakeFont(FontOf(kFont));
+    return CreateOwnWindow(parent, style, exStyle);
+  }
+
+ protected:
+  void OnWritten(int index) override {
+    if (index == kPicture) pictureDecoded_ = false;
+    if (index == kFont) {
+      if (font_) DeleteObject(font_);
+      font_ = MakeFont(FontOf(kFont));
+    }
+    if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    switch (message) {
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        Paint(dc, ps.rcPaint);
+        EndPaint(hwnd_, &ps);
+        return 0;
+      }
+    }
+    return Unit::HandleMessage(message, wParam, lParam);
+  }
+
+ private:
+  void Paint(HDC dc, const RECT& area) {
+    // The picture is decoded when the label is first drawn, not when it is made.
+    if (!pictureDecoded_) {
+      picture_ = DecodePicture(PictureOf(kPicture));
+      pictureDecoded_ = true;
+    }
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    COLORREF back = ResolveBackColour(static_cast<uint32_t>(Number(kBackColour)));
+    if (picture_) {
+      PaintPicture(dc, client, area, back);
+    } else if (Number(kGradientBackground) != 0) {
+      // Gradients are drawn as a plain fill of their first colour.
+      Fill(dc, client, static_cast<COLORREF>(Number(kGradientBackgroundColour1)));
+    } else {
+      Fill(dc, client, back);
+    }
+    RECT textArea = client;
+    if (Number(kBorder) == 6) {
+      PaintGradientBorder(dc, client);
+      int inset = Number(kGradientBorderSize);
+      InflateRect(&textArea, -inset, -inset);
+    }
+    PaintCaption(dc, textArea);
+  }
+
+  void PaintPicture(HDC dc, const RECT& client, const RECT& area, COLORREF back) {
+    int mode = Number(kPictureMode);
+    int w = picture_.width(), h = picture_.height();
+    if (mode == 1) {
+      for (int y = 0; y < client.bottom; y += h) {
+        for (int x = 0; x < client.right; x += w) {
+          RECT tile = {x, y, x + w, y + h}, meet;
+          if (IntersectRect(&meet, &tile, &area)) DrawBitmap(dc, picture_, tile);
+        }
+      }
+      return;
+    }
+    RECT placed = PicturePlacement(w, h, client.right, client.bottom, mode);
+    // The back colour fills what the picture leaves uncovered.
+    HRGN rest = CreateRectRgnIndirect(&client);
+    HRGN covered = CreateRectRgnIndirect(&placed);
+    CombineRgn(rest, rest, covered, RGN_DIFF);
+    HBRUSH brush = CreateSolidBrush(back);
+    FillRgn(dc, rest, brush);
+    DeleteObject(brush);
+    DeleteObject(covered);
+    DeleteObject(rest);
+    DrawBitmap(dc, picture_, placed);
+  }
+
+  void PaintGradientBorder(HDC dc, const RECT& client) {
+    int size = Number(kGradientBorderSize);
+    if (size <= 0) return;
+    // Three bands, outermost first, in the three border colours.
+    for (int band = 0; band < 3; ++band) {
+      int from = size * band / 3, to = size * (band + 1) / 3;
+      COLORREF colour = static_cast<COLORREF>(Number(kGradientBorderColour1 + band));
+      for (int i = from; i < to; ++i) {
+        RECT r = client;
+        InflateRect(&r, -i, -i);
+        HBRUSH brush = CreateSolidBrush(colour);
+        FrameRect(dc, &r, brush);
+        DeleteObject(brush);
+      }
+    }
+  }
+
+  void PaintCaption(HDC dc, RECT area) {
+    const std::string& caption = Text(kCaption);
+    if (caption.empty()) return;
+    static const UINT kHorizontal[] = {DT_LEFT, DT_CENTER, DT_RIGHT};
+    static const UINT kVertical[] = {DT_TOP, DT_VCENTER, DT_BOTTOM};
+    UINT format = DT_NOPREFIX | kHorizontal[Number(kHorizontalAlignment)];
+    if (Number(kWordWrap)) format |= DT_WORDBREAK | DT_TOP;
+    else format |= DT_SINGLELINE | kVertical[Number(kVerticalAlignment)];
+    HGDIOBJ oldFont = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    COLORREF colour = static_cast<COLORREF>(Number(kTextColour));
+    auto draw = [&](int dx, int dy, COLORREF c) {
+      RECT r = area;
+      OffsetRect(&r, dx, dy);
+      SetTextColor(dc, c);
+      DrawTextA(dc, caption.data(), static_cast<int>(caption.size()), &r, format);
+    };
+    switch (Number(kEffect)) {
+      case 1: draw(1, 1, RGB(255, 255, 255)); draw(0, 0, colour); break;
+      case 2: draw(0, 0, RGB(255, 255, 255)); draw(1, 1, colour); break;
+      case 3: draw(2, 2, RGB(0, 0, 0)); draw(0, 0, colour); break;
+      default: draw(0, 0, colour); break;
+    }
+    SelectObject(dc, oldFont);
+  }
+
+  HFONT font_ = nullptr;
+  Bitmap picture_;
+  bool pictureDecoded_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Unit> MakeLabel(LivePage& page, const UnitDescription& description) {
+  return std::make_unique<Label>(page, description);
+}
+
+}  // namespace quorvex::pages

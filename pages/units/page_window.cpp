@@ -1,0 +1,172 @@
+// The page window: frame and title by the style rules, back colour, close and destroy.
+#include "pages/units/kinds.h"
+
+#include "pages/live_page_win32.h"
+#include "pages/picture_win32.h"
+#include "pages/runtime.h"
+
+namespace quorvex::pages {
+namespace {
+
+enum WindowProperty : int {
+  kTitle = 8, kBorder = 9, kBackColour = 10, kControlBox = 15, kMaximiseButton = 16,
+  kMinimiseButton = 17, kPosition = 18, kMovable = 19, kShowInTaskbar = 26,
+  kDragAnywhere = 27, kAlwaysOnTop = 29, kKeepTitleActive = 30,
+};
+
+class PageWindow final : public Unit {
+ public:
+  using Unit::Unit;
+
+  bool Create(HWND) override {
+    RegisterClass();
+    DWORD style = WS_CLIPCHILDREN, exStyle = 0;
+    StyleFromSettings(&style, &exStyle);
+    const UnitDescription& d = description();
+    int left = d.left, top = d.top;
+    if (Number(kPosition) == 1) {
+      left = (GetSystemMetrics(SM_CXSCREEN) - d.width) / 2;
+      top = (GetSystemMetrics(SM_CYSCREEN) - d.height) / 2;
+    }
+    HWND owner = Number(kShowInTaskbar) ? nullptr : RuntimeWindow();
+    if (!CreateWindowExA(exStyle, kPageClass, Text(kTitle).c_str(), style, left, top, d.width,
+                         d.height, owner, nullptr, GetModuleHandleA(nullptr), this))
+      return false;
+    RECT r;
+    GetWindowRect(hwnd_, &r);
+    if (r.right - r.left != d.width || r.bottom - r.top != d.height)
+      SetWindowPos(hwnd_, nullptr, 0, 0, d.width, d.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!Number(kMovable)) {
+      if (HMENU menu = GetSystemMenu(hwnd_, FALSE)) DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
+    }
+    if (HICON big = ProgramIcon(false)) SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    if (HICON small = ProgramIcon(true)) SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    return true;
+  }
+
+  // Shows and activates the page by its position code.
+  void ShowPage() {
+    static const int kShow[] = {SW_SHOW, SW_SHOW, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
+    ShowWindow(hwnd_, kShow[Number(kPosition) & 3]);
+    SetForegroundWindow(hwnd_);
+  }
+
+ protected:
+  void OnWritten(int index) override {
+    if (!hwnd_) return;
+    if (index == kTitle) SetWindowTextA(hwnd_, Text(kTitle).c_str());
+    if (index == kBackColour) InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    LivePage& live = page();
+    if (message == DeferredDestroyMessage()) {
+      DestroyWindow(hwnd_);
+      return 0;
+    }
+    switch (message) {
+      case WM_ERASEBKGND: {
+        RECT r;
+        GetClientRect(hwnd_, &r);
+        HBRUSH brush = CreateSolidBrush(ResolveBackColour(static_cast<uint32_t>(Number(kBackColour))));
+        FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+        DeleteObject(brush);
+        return 1;
+      }
+      case WM_CLOSE: {
+        EventOutcome outcome = Raise(kCloseRequested);
+        if (outcome.handlerRan && outcome.answered && outcome.answer == 0) return 0;
+        DestroyWindow(hwnd_);
+        return 0;
+      }
+      case WM_DESTROY:
+        Raise(kDestroying);
+        return 0;
+      case WM_MOVE:
+        if (!live.loading) Raise(kMoved);
+        break;
+      case WM_SIZE:
+        if (!live.loading) Raise(kResized);
+        break;
+      case WM_LBUTTONDOWN:
+        if (Number(kDragAnywhere)) {
+          ReleaseCapture();
+          SendMessageA(hwnd_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+          return 0;
+        }
+        break;
+      case WM_NCACTIVATE:
+        if (Number(kKeepTitleActive)) return DefWindowProcA(hwnd_, message, TRUE, lParam);
+        break;
+    }
+    return Unit::HandleMessage(message, wParam, lParam);
+  }
+
+ private:
+  static constexpr const char* kPageClass = "QuorvexPage";
+
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<PageWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_NCCREATE) {
+      self = static_cast<PageWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+      self->hwnd_ = window;
+      SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    try {
+      if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        self->Detach();
+        // The page object may be freed from here on.
+        OnPageWindowGone(self->page());
+        return 0;
+      }
+      return self->HandleMessage(message, wParam, lParam);
+    } catch (...) {
+      runtime::Fatal("内存不足");
+    }
+  }
+
+  static void RegisterClass() {
+    static bool done = false;
+    if (done) return;
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hIcon = ProgramIcon(false);
+    wc.hIconSm = ProgramIcon(true);
+    wc.lpszClassName = kPageClass;
+    done = RegisterClassExA(&wc) != 0;
+  }
+
+  void StyleFromSettings(DWORD* style, DWORD* exStyle) const {
+    int32_t border = Number(kBorder);
+    bool controlBox = Number(kControlBox) != 0;
+    bool titleBar = border != 0 && (!Text(kTitle).empty() || controlBox);
+    *style |= border == 0 ? WS_POPUP : WS_OVERLAPPED;
+    if (titleBar) *style |= WS_CAPTION;
+    else if (border != 0) *style |= WS_DLGFRAME | WS_BORDER;
+    if (titleBar && controlBox) *style |= WS_SYSMENU;
+    if (border == 1 || border == 3 || border == 5) *style |= WS_THICKFRAME;
+    else if (border != 0 && !titleBar) *style |= WS_DLGFRAME;
+    if (border == 3 || border == 4) *exStyle |= WS_EX_TOOLWINDOW;
+    if (border == 5 || border == 6) *exStyle |= WS_EX_CLIENTEDGE;
+    if (Number(kMaximiseButton)) *style |= WS_MAXIMIZEBOX;
+    if (Number(kMinimiseButton)) *style |= WS_MINIMIZEBOX;
+    if (Number(kShowInTaskbar)) *exStyle |= WS_EX_APPWINDOW;
+    if (Number(kAlwaysOnTop)) *exStyle |= WS_EX_TOPMOST;
+    *exStyle |= WS_EX_CONTROLPARENT;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Unit> MakePageWindow(LivePage& page, const UnitDescription& description) {
+  return std::make_unique<PageWindow>(page, description);
+}
+
+void ShowLoadedPage(Unit& window) { static_cast<PageWindow&>(window).ShowPage(); }
+
+}  // namespace quorvex::pages

@@ -1,0 +1,64 @@
+// PicBox: a picture over a back colour; the container kind.
+#include "pages/picture_win32.h"
+#include "pages/units/kinds.h"
+
+namespace quorvex::pages {
+namespace {
+
+enum : int { kBorder = 8, kBackColour = 9, kPicture = 10, kDisplayMode = 11 };
+
+class PicBox final : public Unit {
+ public:
+  using Unit::Unit;
+
+  bool Create(HWND parent) override {
+    DWORD style = WS_CLIPCHILDREN, exStyle = WS_EX_CONTROLPARENT;
+    ApplyBorderCode(Number(kBorder), &style, &exStyle);
+    picture_ = DecodePicture(PictureOf(kPicture));
+    return CreateOwnWindow(parent, style, exStyle);
+  }
+
+ protected:
+  void OnWritten(int index) override {
+    if (index == kPicture) picture_ = DecodePicture(PictureOf(kPicture));
+    if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    switch (message) {
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        Paint(dc);
+        EndPaint(hwnd_, &ps);
+        return 0;
+      }
+    }
+    return Unit::HandleMessage(message, wParam, lParam);
+  }
+
+ private:
+  void Paint(HDC dc) {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    HBRUSH brush = CreateSolidBrush(ResolveBackColour(static_cast<uint32_t>(Number(kBackColour))));
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    if (!picture_) return;
+    DrawBitmap(dc, picture_,
+               PicturePlacement(picture_.width(), picture_.height(), client.right, client.bottom,
+                                Number(kDisplayMode)));
+  }
+
+  Bitmap picture_;
+};
+
+}  // namespace
+
+std::unique_ptr<Unit> MakePicBox(LivePage& page, const UnitDescription& description) {
+  return std::make_unique<PicBox>(page, description);
+}
+
+}  // namespace quorvex::pages

@@ -1,0 +1,172 @@
+// PicBtn: a button drawn only from pictures; a click is a release over it after a press.
+#include <vector>
+
+#include "pages/picture_win32.h"
+#include "pages/units/kinds.h"
+
+namespace quorvex::pages {
+namespace {
+
+enum : int {
+  kType = 8, kPressedState = 9, kNormalPicture = 10, kHoverPicture = 11, kPressedPicture = 12,
+  kDisabledPicture = 13, kTransparentColour = 14,
+};
+enum State : int { kNormal = 0, kHover = 1, kPressed = 2 };
+
+class PicBtn final : public Unit {
+ public:
+  using Unit::Unit;
+
+  bool Create(HWND parent) override {
+    for (int i = 0; i < 4; ++i) pictures_[i] = DecodePicture(PictureOf(kNormalPicture + i));
+    if (Number(kType) == 1 && Number(kPressedState)) state_ = kPressed;
+    if (!CreateOwnWindow(parent, 0, 0)) return false;
+    UpdateShape();
+    return true;
+  }
+
+ protected:
+  void OnWritten(int index) override {
+    if (index >= kNormalPicture && index <= kDisabledPicture)
+      pictures_[index - kNormalPicture] = DecodePicture(PictureOf(index));
+    if (index == kPressedState && Number(kType) == 1) state_ = Number(kPressedState) ? kPressed : kNormal;
+    if (index == kType && Number(kType) == 1) state_ = Number(kPressedState) ? kPressed : kNormal;
+    if (hwnd_) Changed();
+  }
+
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    switch (message) {
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        Paint(dc);
+        EndPaint(hwnd_, &ps);
+        return 0;
+      }
+      case WM_ENABLE:
+        Changed();
+        return 0;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        if (IsPush() && IsWindowEnabled(hwnd_)) {
+          SetCapture(hwnd_);
+          SetState(kPressed);
+        }
+        return 0;
+      case WM_MOUSEMOVE:
+        if (IsPush() && IsWindowEnabled(hwnd_)) OnMouseMove(wParam, lParam);
+        return 0;
+      case WM_LBUTTONUP:
+        OnRelease(lParam);
+        return 0;
+    }
+    return Unit::HandleMessage(message, wParam, lParam);
+  }
+
+ private:
+  bool IsPush() const { return Number(kType) == 0; }
+
+  bool PointerOverButton(LPARAM lParam) const {
+    POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    ClientToScreen(hwnd_, &p);
+    return WindowFromPoint(p) == hwnd_;
+  }
+
+  void OnMouseMove(WPARAM wParam, LPARAM lParam) {
+    bool held = (wParam & MK_LBUTTON) != 0;
+    if (PointerOverButton(lParam)) {
+      if (GetCapture() != hwnd_) SetCapture(hwnd_);
+      SetCursorForPointer();
+      SetState(held ? kPressed : kHover);
+    } else {
+      if (!held && GetCapture() == hwnd_) ReleaseCapture();
+      SetState(kNormal);
+    }
+  }
+
+  void OnRelease(LPARAM lParam) {
+    if (GetCapture() == hwnd_) ReleaseCapture();
+    if (!PointerOverButton(lParam) || !IsWindowEnabled(hwnd_)) {
+      if (IsPush()) SetState(kNormal);
+      return;
+    }
+    if (IsPush()) {
+      SetState(kNormal);
+    } else {
+      WriteNumber(kPressedState, Number(kPressedState) ? 0 : 1);
+    }
+    Raise(kClick);
+  }
+
+  void SetState(State state) {
+    if (state == state_) return;
+    state_ = state;
+    Changed();
+  }
+
+  void Changed() {
+    UpdateShape();
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    UpdateWindow(hwnd_);
+  }
+
+  const Bitmap& Shown() const {
+    if (hwnd_ && !IsWindowEnabled(hwnd_) && pictures_[3]) return pictures_[3];
+    if (state_ == kHover && pictures_[1]) return pictures_[1];
+    if (state_ == kPressed && pictures_[2]) return pictures_[2];
+    return pictures_[0];
+  }
+
+  void Paint(HDC dc) {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const Bitmap& shown = Shown();
+    if (shown) DrawBitmap(dc, shown, RECT{0, 0, shown.width(), shown.height()});
+  }
+
+  // Pixels of the transparent colour are cut out of the window's shape.
+  void UpdateShape() {
+    uint32_t transparent = static_cast<uint32_t>(Number(kTransparentColour));
+    if (transparent == kDefaultColour) {
+      if (shaped_) SetWindowRgn(hwnd_, nullptr, TRUE);
+      shaped_ = false;
+      return;
+    }
+    const Bitmap& shown = Shown();
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    if (shown) {
+      std::vector<RECT> runs;
+      for (int y = 0; y < shown.height(); ++y) {
+        int x = 0;
+        while (x < shown.width()) {
+          while (x < shown.width() && shown.PixelAt(x, y) == transparent) ++x;
+          int start = x;
+          while (x < shown.width() && shown.PixelAt(x, y) != transparent) ++x;
+          if (x > start) runs.push_back(RECT{start, y, x, y + 1});
+        }
+      }
+      for (const RECT& r : runs) {
+        HRGN piece = CreateRectRgnIndirect(&r);
+        CombineRgn(shape, shape, piece, RGN_OR);
+        DeleteObject(piece);
+      }
+    }
+    SetWindowRgn(hwnd_, shape, TRUE);  // the window owns the region now
+    shaped_ = true;
+  }
+
+  Bitmap pictures_[4];
+  State state_ = kNormal;
+  bool shaped_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Unit> MakePicBtn(LivePage& page, const UnitDescription& description) {
+  return std::make_unique<PicBtn>(page, description);
+}
+
+}  // namespace quorvex::pages

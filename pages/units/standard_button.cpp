@@ -1,0 +1,135 @@
+// CheckBox and RadioBox: the standard automatic button controls, which differ only in
+// their style and in radio buttons of one parent excluding each other.
+#include "pages/live_page_win32.h"
+#include "pages/units/kinds.h"
+
+namespace quorvex::pages {
+namespace {
+
+enum : int {
+  kPicture = 8, kPushLike = 9, kFlat = 10, kCaption = 11, kTextOnLeft = 12,
+  kHorizontalAlignment = 13, kVerticalAlignment = 14, kTextColour = 15, kBackColour = 16,
+  kFont = 17, kSelected = 18,
+};
+
+class StandardButton final : public Unit {
+ public:
+  StandardButton(LivePage& page, const UnitDescription& description, bool radio)
+      : Unit(page, description), radio_(radio) {}
+  ~StandardButton() override {
+    if (font_) DeleteObject(font_);
+    if (brush_) DeleteObject(brush_);
+  }
+
+  bool Create(HWND parent) override {
+    static const DWORD kHorizontal[] = {BS_LEFT, BS_CENTER, BS_RIGHT};
+    static const DWORD kVertical[] = {BS_TOP, BS_VCENTER, BS_BOTTOM};
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | BS_MULTILINE |
+                  (radio_ ? BS_AUTORADIOBUTTON : BS_AUTOCHECKBOX) |
+                  kHorizontal[Number(kHorizontalAlignment)] | kVertical[Number(kVerticalAlignment)];
+    if (Number(kPushLike)) style |= BS_PUSHLIKE;
+    if (Number(kFlat)) style |= BS_FLAT;
+    if (Number(kTextOnLeft)) style |= BS_LEFTTEXT;
+    const UnitDescription& d = description();
+    HWND control = CreateWindowExA(0, "BUTTON", Text(kCaption).c_str(), style, d.left, d.top,
+                                   d.width, d.height, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!control) return false;
+    AttachStandardControl(control);
+    font_ = MakeFont(FontOf(kFont));
+    SendMessageA(control, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    if (Number(kSelected)) SendMessageA(control, BM_SETCHECK, BST_CHECKED, 0);
+    return true;
+  }
+
+  bool OnReflected(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override {
+    if (message == WM_COMMAND) {
+      if (HIWORD(wParam) != BN_CLICKED) return false;
+      if (radio_ && Selected()) ClearOtherRadios();
+      Raise(kClick);
+      *result = 0;
+      return true;
+    }
+    if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLORBTN) {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      COLORREF back = ResolveBackColour(static_cast<uint32_t>(Number(kBackColour)));
+      SetTextColor(dc, static_cast<COLORREF>(Number(kTextColour)));
+      SetBkColor(dc, back);
+      if (!brush_ || brushColour_ != back) {
+        if (brush_) DeleteObject(brush_);
+        brush_ = CreateSolidBrush(back);
+        brushColour_ = back;
+      }
+      *result = reinterpret_cast<LRESULT>(brush_);
+      return true;
+    }
+    return false;
+  }
+
+ protected:
+  bool ReadLiveNumber(int index, int32_t* value) override {
+    if (index != kSelected || !hwnd_) return false;
+    *value = SendMessageA(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+    return true;
+  }
+
+  bool ReadLiveText(int index, std::string* text) override {
+    if (index != kCaption || !hwnd_) return false;
+    int length = GetWindowTextLengthA(hwnd_);
+    text->assign(static_cast<size_t>(length) + 1, '\0');
+    text->resize(static_cast<size_t>(GetWindowTextA(hwnd_, &(*text)[0], length + 1)));
+    return true;
+  }
+
+  void OnWritten(int index) override {
+    if (!hwnd_) return;
+    switch (index) {
+      case kSelected:
+        SendMessageA(hwnd_, BM_SETCHECK, Number(kSelected) ? BST_CHECKED : BST_UNCHECKED, 0);
+        if (radio_ && Number(kSelected)) ClearOtherRadios();
+        break;
+      case kCaption:
+        SetWindowTextA(hwnd_, Text(kCaption).c_str());
+        break;
+      case kFont:
+        if (font_) DeleteObject(font_);
+        font_ = MakeFont(FontOf(kFont));
+        SendMessageA(hwnd_, WM_SETFONT,
+                     reinterpret_cast<WPARAM>(font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+        break;
+      default:
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        break;
+    }
+  }
+
+ private:
+  bool Selected() const { return SendMessageA(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+  // Standard radio groups depend on dialog group styles; the rule here is the parent.
+  void ClearOtherRadios() {
+    HWND parent = GetParent(hwnd_);
+    for (const auto& other : page().units) {
+      if (other.get() == this || other->kind() != Kind::RadioBox || !other->hwnd()) continue;
+      if (GetParent(other->hwnd()) != parent) continue;
+      SendMessageA(other->hwnd(), BM_SETCHECK, BST_UNCHECKED, 0);
+    }
+  }
+
+  bool radio_;
+  HFONT font_ = nullptr;
+  HBRUSH brush_ = nullptr;
+  COLORREF brushColour_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Unit> MakeCheckBox(LivePage& page, const UnitDescription& description) {
+  return std::make_unique<StandardButton>(page, description, false);
+}
+
+std::unique_ptr<Unit> MakeRadioBox(LivePage& page, const UnitDescription& description) {
+  return std::make_unique<StandardButton>(page, description, true);
+}
+
+}  // namespace quorvex::pages
