@@ -5,7 +5,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps="$root/build/deps"
-stamp_version=1
+stamp_version=2
 
 packages=(
   wine wine32:i386 g++-mingw-w64-i686 libz-mingw-w64-dev
@@ -82,11 +82,15 @@ ln -sfn "${jpeg_src%/}" "$deps/libjpeg-turbo"
 # 4. libjpeg-turbo, cross-built static for i686-w64-mingw32 (minizip and GoogleTest
 # are compiled by the builds themselves from these same sources and /usr/src/googletest).
 jpeg_prefix="$deps/win32/libjpeg"
+# Small: the installer carries the decoder. msvcrt's own printf and scanf serve its
+# error texts and its one environment variable, so MinGW's are not linked in.
+jpeg_flags="-Os -DNDEBUG -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -D__USE_MINGW_ANSI_STDIO=0"
 if [ ! -f "$jpeg_prefix/lib/libjpeg.a" ] || [ "$(cat "$jpeg_prefix/.stamp" 2>/dev/null)" != "$stamp_version" ]; then
   log "cross-building libjpeg-turbo"
   rm -rf "$deps/win32/libjpeg-build"
   cmake -S "$deps/libjpeg-turbo" -B "$deps/win32/libjpeg-build" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DCMAKE_C_FLAGS_MINSIZEREL="$jpeg_flags" \
     -DCMAKE_INSTALL_PREFIX="$jpeg_prefix" -DWITH_SIMD=OFF -DENABLE_SHARED=OFF \
     -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF >/dev/null
   cmake --build "$deps/win32/libjpeg-build" -j"$(nproc)" >/dev/null
