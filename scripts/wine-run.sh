@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the build's private prefix, with code page 936.
-# --init only makes sure the prefix exists.
+# --init only makes sure the prefix exists and is set up.
 set -euo pipefail
 : "${QUORVEX_WINEPREFIX:?set QUORVEX_WINEPREFIX to the Wine prefix of the build}"
 export WINEPREFIX="$QUORVEX_WINEPREFIX" WINEARCH=win32 WINEDEBUG=-all
@@ -19,10 +19,29 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   flock -u 9
 fi
 [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: could not create $WINEPREFIX" >&2; exit 1; }
-[ "${1:-}" = "--init" ] && exit 0
+
+# The pages ask for 微软雅黑, which Wine lacks: it is to be drawn with the CJK face the
+# set-up installs. user.reg stores the value name escaped; a grep of it is the cheap check.
+# The server writes user.reg every 30 s, so a value set in the last minute and not yet
+# written counts as there.
+font_value='"\x5fae\x8f6f\x96c5\x9ed1"="WenQuanYi Micro Hei"'
+font_stamp=$WINEPREFIX/.font-replacement-set
+font_missing() {
+  grep -qF "$font_value" "$WINEPREFIX/user.reg" && return 1
+  [ -z "$(find "$font_stamp" -newer "$WINEPREFIX/user.reg" -mmin -1 2>/dev/null)" ]
+}
+[ "${1:-}" = "--init" ] && ! font_missing && exit 0
+
 # A server that outlives each program saves a second of start-up per run. It and Wine's
 # background services inherit the output of whoever starts them and keep it open while
 # they live, so they are started here on /dev/null: CTest and $(...) would wait for them.
 wineserver -p30 </dev/null >/dev/null 2>&1 || true
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+if font_missing; then
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 微软雅黑 /t REG_SZ \
+    /d 'WenQuanYi Micro Hei' /f </dev/null >/dev/null 2>&1 ||
+    { echo "wine-run: could not set the font replacement in $WINEPREFIX" >&2; exit 1; }
+  touch "$font_stamp"
+fi
+[ "${1:-}" = "--init" ] && exit 0
 exec wine "$@"

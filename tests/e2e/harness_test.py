@@ -1,0 +1,164 @@
+"""The harness, tried on one_window.exe: placement, titles, real clicks and keys landing
+where the harness says, screenshots, exit codes, failure messages and clean-up."""
+
+import json
+import os
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import wine_gui  # noqa: E402
+
+BACKGROUND = (32, 128, 192)
+DOUBLE_CLICKED = (0, 160, 0)
+MARK = (255, 0, 0)
+RETURN = (255, 255, 0)
+TAB = (255, 0, 255)
+WIDTH, HEIGHT = 402, 288
+
+
+class Harness(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = wine_gui.Session("harness").__enter__()
+        cls.one_window = cls.session.bin / "one_window.exe"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def start(self, title, *args):
+        program = self.session.launch(self.one_window, "--title", title, *args)
+        self.addCleanup(program.kill)
+        return program, self.session.window(title, pid=program.pid)
+
+    def test_window_is_centred_and_titled_as_asked(self):
+        # The title crosses bash, Wine's command line and X as UTF-8 and comes back intact.
+        title = "窗口 居中 ✓"
+        program, window = self.start(title)
+        left, top = (1024 - WIDTH) // 2, (768 - HEIGHT) // 2
+        self.assertEqual(window["rect"], [left, top, left + WIDTH, top + HEIGHT])
+        self.assertEqual(window["title"], title)
+        self.assertEqual(window["class"], "QuorvexOneWindow")
+        self.assertEqual(window["pid"], program.pid)
+        self.assertTrue(window["enabled"])
+        client = window["client"]
+        self.assertTrue(left < client[0] < client[2] < left + WIDTH, client)
+        self.assertTrue(top < client[1] < client[3] < top + HEIGHT, client)
+        self.assertEqual(self.session.children(window), [])
+
+    def test_click_lands_on_the_client_point(self):
+        _, window = self.start("click here")
+        self.session.wait_pixel(window, 200, 150, BACKGROUND)
+        self.session.click(window, 100, 50)
+        shot = self.session.wait_pixel(window, 100, 50, MARK)
+        # The mark is 7x7 around the click: its edges pin the mapping to the pixel.
+        for dx, dy, colour in [(-3, 0, MARK), (3, 0, MARK), (0, -3, MARK), (0, 3, MARK),
+                               (-4, 0, BACKGROUND), (4, 0, BACKGROUND), (0, -4, BACKGROUND),
+                               (0, 4, BACKGROUND)]:
+            point = self.session.to_root(window, 100 + dx, 50 + dy)
+            self.assertEqual(shot.pixel(*point), colour, f"offset {dx},{dy}; {shot.path}")
+        self.assertEqual(shot.pixel(*self.session.to_root(window, 200, 150)), BACKGROUND)
+
+    def test_double_click_and_keys_reach_the_window(self):
+        _, window = self.start("keys")
+        for action, point, colour in [
+            (lambda: self.session.key("Return"), (5, 5), RETURN),
+            (lambda: self.session.key("Tab"), (5, 5), TAB),
+            (lambda: self.session.double_click(window, 300, 200), (250, 100), DOUBLE_CLICKED),
+        ]:
+            action()
+            self.session.wait_pixel(window, *point, colour, timeout=5)
+
+    def test_exit_status_of_each_way_out(self):
+        for how, code, expected in [("close", "5", 0), ("Escape", "7", 7), ("Escape", "-1", -1)]:
+            with self.subTest(how=how, code=code):
+                program, window = self.start(f"exit {how} {code}", "--exit", code)
+                if how == "close":
+                    self.session.probe.call("close", window["hwnd"])
+                else:
+                    self.session.key(how)
+                self.assertEqual(program.wait(10), expected)
+                self.session.wait_gone(window, 5)
+
+    def test_wine_passes_on_the_low_byte_of_the_exit_code(self):
+        # probe run gives its program's exit code to Wine, which gives Unix the low byte.
+        title = "run -1"
+        runner = subprocess.Popen(
+            ["bash", str(wine_gui.WINE_RUN), str(self.session.bin / "probe.exe"), "--desktop",
+             self.session.desktop, "run", str(self.one_window), "--title", title, "--exit", "-1"],
+            env=self.session.env, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        self.addCleanup(runner.kill)
+        self.session.window(title)
+        self.session.key("Escape")
+        out, _ = runner.communicate(timeout=15)
+        records = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual(records[-1]["exit"], -1)
+        self.assertEqual(runner.returncode, 255)
+
+    def test_failure_names_what_was_expected_and_the_screenshot(self):
+        with self.assertRaises(wine_gui.HarnessError) as caught:
+            self.session.window("no such window", timeout=0.2)
+        message = str(caught.exception)
+        self.assertIn("'no such window'", message)
+        shot = Path(message.split("screenshot: ")[1].strip())
+        self.assertTrue(shot.is_file(), message)
+        self.assertEqual(shot.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+
+
+class Pictures(unittest.TestCase):
+    def test_ppm_parsing(self):
+        for header, body, expected in [
+            (b"P6\n2 1\n255\n", bytes([1, 2, 3, 4, 5, 6]), bytes([1, 2, 3, 4, 5, 6])),
+            (b"P6 # comment\n2 1 255\n", bytes([9, 8, 7, 6, 5, 4]), bytes([9, 8, 7, 6, 5, 4])),
+            (b"P6\n1 1\n65535\n", bytes([0xAB, 0x01, 0xCD, 0x02, 0xEF, 0x03]), bytes([0xAB, 0xCD, 0xEF])),
+        ]:
+            with self.subTest(header=header):
+                width, height, rgb = wine_gui.parse_ppm(header + body)
+                self.assertEqual(rgb, expected)
+                self.assertEqual(width * height * 3, len(expected))
+
+    def test_png_round_trip_through_imagemagick(self):
+        out = Path(os.environ.get("QUORVEX_E2E_ARTIFACTS", "/tmp")) / "round-trip.png"
+        out.parent.mkdir(parents=True, exist_ok=True)
+        rgb = bytes(range(2 * 3 * 3)) + bytes([255, 0, 0] * 3)
+        wine_gui.write_png(out, 3, 3, rgb)
+        # The real ImageMagick, not a stand-in that may sit earlier on PATH.
+        convert = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
+        back = subprocess.run([convert, str(out), "-depth", "8", "ppm:-"], capture_output=True, check=True)
+        self.assertEqual(wine_gui.parse_ppm(back.stdout), (3, 3, rgb))
+
+
+class Prefix(unittest.TestCase):
+    def test_the_pages_face_is_drawn_with_the_cjk_font(self):
+        done = subprocess.run(
+            ["bash", str(wine_gui.WINE_RUN), str(wine_gui._default_bin() / "probe.exe"), "font", "微软雅黑"],
+            capture_output=True, stdin=subprocess.DEVNULL, timeout=60,
+            env=dict(os.environ, QUORVEX_WINEPREFIX=str(wine_gui._default_prefix())))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        font = json.loads(done.stdout.splitlines()[-1])
+        # Without the replacement GDI falls back to some other face and reports that.
+        self.assertEqual(font["face"], "微软雅黑", font)
+        self.assertEqual(bytes.fromhex(font["face_ansi_hex"]).decode("gbk"), "微软雅黑")
+        self.assertIn("WenQuanYi Micro Hei", font["families"])
+        self.assertTrue(font["cjk_glyphs"], font)
+
+
+class CleanUp(unittest.TestCase):
+    def test_nothing_of_a_session_outlives_it(self):
+        session = wine_gui.Session("clean-up")
+        with session:
+            session.launch(session.bin / "one_window.exe", "--title", "left running")
+            session.window("left running")
+            running = [command for _, command in wine_gui.marked_processes(session.marker)]
+            self.assertTrue(any("one_window.exe" in c for c in running), running)
+            self.assertTrue(any("explorer" in c.lower() for c in running), running)
+            display = session.display
+        self.assertEqual(list(wine_gui.marked_processes(session.marker)), [])
+        self.assertFalse(Path(f"/tmp/.X11-unix/X{display[1:]}").exists())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,537 @@
+// Looks at and starts the windows of other programs, from inside the same Wine session,
+// for the end-to-end harness. Output is JSON, one object a line, texts in UTF-8.
+//
+//   probe [--desktop NAME] list
+//   probe [--desktop NAME] children HWND
+//   probe [--desktop NAME] wait-visible TITLE TIMEOUT_MS
+//   probe [--desktop NAME] launch-and-time [--close] EXE TITLE [TIMEOUT_MS]
+//   probe [--desktop NAME] run EXE [ARG...]        exit status is the program's
+//   probe font FACE
+//   probe [--desktop NAME] serve                   the commands above, and launch,
+//                                                  wait-exit, close, kill, from stdin
+//
+// Arguments come through GetCommandLineW: bash hands Wine UTF-8, Wine hands us UTF-16.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                 nullptr, nullptr);
+  std::string out(size, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr,
+                      nullptr);
+  return out;
+}
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring out(size, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
+  return out;
+}
+
+// WriteFile, not stdio: no text-mode CR, no buffer to lose when the harness kills us.
+void Emit(const std::string& line) {
+  std::string out = line + "\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), DWORD(out.size()), &written, nullptr);
+}
+
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+// A JSON object built field by field, in order.
+class Json {
+ public:
+  Json& Field(const char* name, const std::string& raw) {
+    body_ += (body_.empty() ? "" : ",") + Quote(name) + ":" + raw;
+    return *this;
+  }
+  Json& Text(const char* name, const std::wstring& text) { return Field(name, Quote(Utf8(text))); }
+  Json& Number(const char* name, long long value) { return Field(name, std::to_string(value)); }
+  Json& Number(const char* name, double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3f", value);
+    return Field(name, buffer);
+  }
+  Json& Bool(const char* name, bool value) { return Field(name, value ? "true" : "false"); }
+  Json& Rect(const char* name, const RECT& r) {
+    return Field(name, "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                           std::to_string(r.right) + "," + std::to_string(r.bottom) + "]");
+  }
+  std::string str() const { return "{" + body_ + "}"; }
+  void Emit() const { ::Emit(str()); }
+
+ private:
+  std::string body_;
+};
+
+void EmitError(const std::string& message) { Json().Field("error", Quote(message)).Emit(); }
+
+long long Handle(HWND hwnd) { return (long long)(uintptr_t)hwnd; }
+
+std::wstring WindowText(HWND hwnd) {
+  // Reads the stored text without a message: a hung program cannot stall us.
+  wchar_t buffer[1024];
+  int n = InternalGetWindowText(hwnd, buffer, 1024);
+  return std::wstring(buffer, n > 0 ? n : 0);
+}
+
+std::wstring ClassName(HWND hwnd) {
+  wchar_t buffer[256];
+  int n = GetClassNameW(hwnd, buffer, 256);
+  return std::wstring(buffer, n > 0 ? n : 0);
+}
+
+Json Describe(HWND hwnd) {
+  RECT window{}, client{};
+  GetWindowRect(hwnd, &window);
+  GetClientRect(hwnd, &client);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  OffsetRect(&client, origin.x, origin.y);
+  DWORD pid = 0;
+  DWORD tid = GetWindowThreadProcessId(hwnd, &pid);
+  Json json;
+  json.Number("hwnd", Handle(hwnd))
+      .Text("title", WindowText(hwnd))
+      .Text("class", ClassName(hwnd))
+      .Rect("rect", window)
+      .Rect("client", client)
+      .Bool("visible", IsWindowVisible(hwnd))
+      .Bool("enabled", IsWindowEnabled(hwnd))
+      .Number("style", (long long)(DWORD)GetWindowLongW(hwnd, GWL_STYLE))
+      .Number("exstyle", (long long)(DWORD)GetWindowLongW(hwnd, GWL_EXSTYLE))
+      .Number("owner", Handle(GetWindow(hwnd, GW_OWNER)))
+      .Number("pid", (long long)pid)
+      .Number("tid", (long long)tid);
+  return json;
+}
+
+BOOL CALLBACK Collect(HWND hwnd, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+  return TRUE;
+}
+
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> found;
+  EnumWindows(Collect, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+bool OfOtherProcess(HWND hwnd) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  return pid != GetCurrentProcessId();
+}
+
+void List() {
+  for (HWND hwnd : TopLevelWindows())
+    if (OfOtherProcess(hwnd)) Describe(hwnd).Emit();
+}
+
+bool Children(const std::wstring& argument) {
+  HWND parent = (HWND)(uintptr_t)_wcstoui64(argument.c_str(), nullptr, 0);
+  if (!IsWindow(parent)) {
+    EmitError("no window " + Utf8(argument));
+    return false;
+  }
+  std::vector<HWND> found;
+  EnumChildWindows(parent, Collect, reinterpret_cast<LPARAM>(&found));
+  for (HWND hwnd : found) {
+    Json json = Describe(hwnd);
+    json.Number("parent", Handle(GetParent(hwnd))).Number("id", (long long)GetDlgCtrlID(hwnd));
+    if (ClassName(hwnd) == L"Button") {
+      DWORD_PTR check = 0;
+      if (SendMessageTimeoutW(hwnd, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 1000, &check))
+        json.Number("check", (long long)check);
+    }
+    json.Emit();
+  }
+  return true;
+}
+
+// A visible top-level window with exactly this title, of the given process if not 0.
+HWND FindVisible(const std::wstring& title, DWORD pid) {
+  for (HWND hwnd = FindWindowExW(nullptr, nullptr, nullptr, title.c_str()); hwnd;
+       hwnd = FindWindowExW(nullptr, hwnd, nullptr, title.c_str())) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    if (IsWindowVisible(hwnd) && owner != GetCurrentProcessId() && (!pid || owner == pid))
+      return hwnd;
+  }
+  return nullptr;
+}
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER count;
+  QueryPerformanceCounter(&count);
+  return double(count.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+// Polls every millisecond; the window or null after the timeout.
+HWND WaitVisible(const std::wstring& title, DWORD pid, double timeout, HANDLE process) {
+  double deadline = Now() + timeout;
+  for (;;) {
+    if (HWND hwnd = FindVisible(title, pid)) return hwnd;
+    if (Now() >= deadline) return nullptr;
+    if (process && WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return nullptr;
+    Sleep(1);
+  }
+}
+
+std::wstring g_desktop;  // empty: the one the probe was started on
+
+// Unix paths are what the harness has; Wine maps them to drive letters.
+std::wstring DosPath(const std::wstring& path) {
+  if (path.empty() || path[0] != L'/') return path;
+  using ToDos = WCHAR*(__cdecl*)(const char*);
+  auto to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  if (to_dos) {
+    if (WCHAR* dos = to_dos(Utf8(path).c_str())) {
+      std::wstring out = dos;
+      HeapFree(GetProcessHeap(), 0, dos);
+      return out;
+    }
+  }
+  std::wstring out = L"Z:" + path;
+  for (auto& c : out)
+    if (c == L'/') c = L'\\';
+  return out;
+}
+
+// The Windows quoting rules CommandLineToArgvW undoes.
+std::wstring QuoteArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
+    return argument;
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+// Starts the program in its own folder, on our desktop.
+bool Launch(const std::vector<std::wstring>& argv, PROCESS_INFORMATION* info) {
+  std::wstring exe = DosPath(argv[0]);
+  std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/") + 1);
+  std::wstring command = QuoteArgument(exe);
+  for (size_t i = 1; i < argv.size(); ++i) command += L" " + QuoteArgument(argv[i]);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (!g_desktop.empty()) startup.lpDesktop = g_desktop.data();
+  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, info)) {
+    EmitError("cannot start " + Utf8(exe) + ": error " + std::to_string(GetLastError()));
+    return false;
+  }
+  return true;
+}
+
+// Asks every top-level window of the process to close, as the close box would.
+void CloseProcessWindows(DWORD pid) {
+  for (HWND hwnd : TopLevelWindows()) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    if (owner == pid && IsWindowVisible(hwnd)) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  }
+}
+
+bool LaunchAndTime(std::vector<std::wstring> args) {
+  bool close = false;
+  if (!args.empty() && args[0] == L"--close") {
+    close = true;
+    args.erase(args.begin());
+  }
+  if (args.size() < 2) {
+    EmitError("launch-and-time [--close] EXE TITLE [TIMEOUT_MS]");
+    return false;
+  }
+  double timeout = args.size() > 2 ? _wtof(args[2].c_str()) : 30000;
+  PROCESS_INFORMATION info{};
+  double start = Now();
+  if (!Launch({args[0]}, &info)) return false;
+  HWND hwnd = WaitVisible(args[1], info.dwProcessId, timeout, info.hProcess);
+  double elapsed = Now() - start;
+  Json json;
+  json.Number("pid", (long long)info.dwProcessId);
+  bool ok = hwnd != nullptr;
+  if (ok) {
+    json.Number("ms", elapsed).Number("hwnd", Handle(hwnd));
+  } else {
+    DWORD code = 0;
+    bool ended = WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0;
+    if (ended) GetExitCodeProcess(info.hProcess, &code);
+    json.Field("error", Quote(ended ? "the program ended before its window appeared"
+                                    : "no visible window with that title in time"));
+    if (ended) json.Number("exit", (long long)(int32_t)code);
+  }
+  if (close) {
+    CloseProcessWindows(info.dwProcessId);
+    if (WaitForSingleObject(info.hProcess, 10000) != WAIT_OBJECT_0) {
+      TerminateProcess(info.hProcess, 1);
+      WaitForSingleObject(info.hProcess, 5000);
+      json.Bool("killed", true);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    json.Number("exit", (long long)(int32_t)code);
+  }
+  json.Emit();
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return ok;
+}
+
+// Prints the pid, waits, prints the full exit code and passes it on.
+int Run(const std::vector<std::wstring>& argv) {
+  if (argv.empty()) {
+    EmitError("run EXE [ARG...]");
+    return 1;
+  }
+  PROCESS_INFORMATION info{};
+  if (!Launch(argv, &info)) return 1;
+  Json().Number("pid", (long long)info.dwProcessId).Emit();
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  Json().Number("pid", (long long)info.dwProcessId).Number("exit", (long long)(int32_t)code).Emit();
+  return int(code);
+}
+
+// The family names a font's own name table gives (name 1, Windows platform).
+std::vector<std::wstring> NameTableFamilies(HDC dc) {
+  std::vector<std::wstring> families;
+  const DWORD tag = 'n' | 'a' << 8 | 'm' << 16 | 'e' << 24;
+  DWORD size = GetFontData(dc, tag, 0, nullptr, 0);
+  if (size == GDI_ERROR || size < 6) return families;
+  std::vector<unsigned char> table(size);
+  GetFontData(dc, tag, 0, table.data(), size);
+  auto u16 = [&](size_t at) { return at + 2 <= size ? unsigned(table[at] << 8 | table[at + 1]) : 0u; };
+  unsigned count = u16(2), strings = u16(4);
+  for (unsigned i = 0; i < count; ++i) {
+    size_t record = 6 + 12 * size_t(i);
+    if (u16(record) != 3 || u16(record + 6) != 1) continue;
+    size_t length = u16(record + 8), offset = strings + u16(record + 10);
+    std::wstring name;
+    for (size_t at = offset; at + 1 < offset + length && at + 1 < size; at += 2)
+      name += wchar_t(u16(at));
+    bool seen = false;
+    for (auto& f : families) seen = seen || f == name;
+    if (!seen) families.push_back(name);
+  }
+  return families;
+}
+
+// What GDI makes of a face name: the face it reports, the font's own family names, and
+// whether it has glyphs for Chinese text.
+bool Font(const std::wstring& face) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH, face.c_str());
+  HGDIOBJ old = SelectObject(dc, font);
+  wchar_t selected[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, selected);
+  char selected_ansi[LF_FACESIZE * 2] = {};
+  GetTextFaceA(dc, sizeof selected_ansi, selected_ansi);
+  const wchar_t sample[] = L"\x5b89\x88c5\x7a0b\x5e8f";  // 安装程序
+  WORD glyphs[4] = {};
+  GetGlyphIndicesW(dc, sample, 4, glyphs, GGI_MARK_NONEXISTING_GLYPHS);
+  bool cjk = true;
+  for (WORD g : glyphs) cjk = cjk && g != 0xffff && g != 0;
+  std::string families = "[";
+  for (auto& f : NameTableFamilies(dc)) families += (families.size() > 1 ? "," : "") + Quote(Utf8(f));
+  families += "]";
+  // The ANSI face is GBK: hex, so that nothing re-encodes it on the way.
+  std::string hex;
+  for (const char* p = selected_ansi; *p; ++p) {
+    char byte[3];
+    std::snprintf(byte, sizeof byte, "%02x", (unsigned char)*p);
+    hex += byte;
+  }
+  Json()
+      .Text("requested", face)
+      .Text("face", selected)
+      .Field("face_ansi_hex", Quote(hex))
+      .Field("families", families)
+      .Bool("cjk_glyphs", cjk)
+      .Emit();
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  return true;
+}
+
+bool Dispatch(const std::vector<std::wstring>& args, std::map<DWORD, HANDLE>& launched);
+
+// One command a line, its arguments separated by tabs, in UTF-8; each answer ends with
+// a line {"done":true} or {"done":false}. Programs started here can be waited for later.
+int Serve() {
+  std::map<DWORD, HANDLE> launched;
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  std::string pending;
+  char buffer[4096];
+  DWORD got = 0;
+  for (;;) {
+    size_t newline;
+    while ((newline = pending.find('\n')) != std::string::npos) {
+      std::string line = pending.substr(0, newline);
+      pending.erase(0, newline + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::vector<std::wstring> args;
+      size_t start = 0;
+      for (;;) {
+        size_t tab = line.find('\t', start);
+        args.push_back(Wide(line.substr(start, tab - start)));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+      }
+      if (args.size() == 1 && args[0].empty()) continue;
+      bool ok = Dispatch(args, launched);
+      Json().Bool("done", ok).Emit();
+    }
+    if (!ReadFile(in, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
+    pending.append(buffer, got);
+  }
+  for (auto& [pid, process] : launched) CloseHandle(process);
+  return 0;
+}
+
+HANDLE ProcessOf(std::map<DWORD, HANDLE>& launched, DWORD pid, DWORD access) {
+  auto it = launched.find(pid);
+  if (it != launched.end()) return it->second;
+  return OpenProcess(access, FALSE, pid);
+}
+
+bool Dispatch(const std::vector<std::wstring>& args, std::map<DWORD, HANDLE>& launched) {
+  const std::wstring& command = args[0];
+  std::vector<std::wstring> rest(args.begin() + 1, args.end());
+  if (command == L"list") {
+    List();
+    return true;
+  }
+  if (command == L"children" && rest.size() == 1) return Children(rest[0]);
+  if (command == L"wait-visible" && rest.size() == 2) {
+    HWND hwnd = WaitVisible(rest[0], 0, _wtof(rest[1].c_str()), nullptr);
+    if (!hwnd) {
+      EmitError("no visible window titled " + Quote(Utf8(rest[0])) + " after " +
+                Utf8(rest[1]) + " ms");
+      return false;
+    }
+    Describe(hwnd).Emit();
+    return true;
+  }
+  if (command == L"launch-and-time") return LaunchAndTime(rest);
+  if (command == L"font" && rest.size() == 1) return Font(rest[0]);
+  if (command == L"launch" && !rest.empty()) {
+    PROCESS_INFORMATION info{};
+    if (!Launch(rest, &info)) return false;
+    CloseHandle(info.hThread);
+    launched[info.dwProcessId] = info.hProcess;
+    Json().Number("pid", (long long)info.dwProcessId).Emit();
+    return true;
+  }
+  if (command == L"wait-exit" && rest.size() == 2) {
+    DWORD pid = wcstoul(rest[0].c_str(), nullptr, 0);
+    HANDLE process = ProcessOf(launched, pid, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION);
+    if (!process) {
+      EmitError("no process " + Utf8(rest[0]));
+      return false;
+    }
+    DWORD wait = WaitForSingleObject(process, DWORD(_wtof(rest[1].c_str())));
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process, &code);
+    Json json;
+    json.Number("pid", (long long)pid).Bool("ended", wait == WAIT_OBJECT_0);
+    if (wait == WAIT_OBJECT_0) json.Number("exit", (long long)(int32_t)code);
+    json.Emit();
+    if (!launched.count(pid)) CloseHandle(process);
+    return wait == WAIT_OBJECT_0;
+  }
+  if (command == L"close" && rest.size() == 1) {
+    HWND hwnd = (HWND)(uintptr_t)_wcstoui64(rest[0].c_str(), nullptr, 0);
+    return IsWindow(hwnd) && PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  }
+  if (command == L"kill" && rest.size() == 1) {
+    DWORD pid = wcstoul(rest[0].c_str(), nullptr, 0);
+    HANDLE process = ProcessOf(launched, pid, PROCESS_TERMINATE | SYNCHRONIZE);
+    if (!process) return false;
+    bool ok = TerminateProcess(process, 1) && WaitForSingleObject(process, 5000) == WAIT_OBJECT_0;
+    if (!launched.count(pid)) CloseHandle(process);
+    return ok;
+  }
+  EmitError("unknown command or wrong arguments: " + Utf8(command));
+  return false;
+}
+
+bool UseDesktop(const std::wstring& name) {
+  HDESK desktop = OpenDesktopW(name.c_str(), 0, FALSE, GENERIC_ALL);
+  if (!desktop || !SetThreadDesktop(desktop)) {
+    EmitError("cannot use desktop " + Utf8(name) + ": error " + std::to_string(GetLastError()));
+    return false;
+  }
+  g_desktop = name;
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  // A terminal shows our UTF-8 as such; pipes get the bytes unchanged anyway.
+  SetConsoleOutputCP(CP_UTF8);
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::wstring> args(argv + 1, argv + argc);
+  LocalFree(argv);
+  if (args.size() >= 2 && args[0] == L"--desktop") {
+    if (!UseDesktop(args[1])) return 2;
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) {
+    EmitError("usage: probe [--desktop NAME] list|children|wait-visible|launch-and-time|run|font|serve");
+    return 2;
+  }
+  if (args[0] == L"serve") return Serve();
+  if (args[0] == L"run") return Run({args.begin() + 1, args.end()});
+  std::map<DWORD, HANDLE> launched;
+  return Dispatch(args, launched) ? 0 : 1;
+}

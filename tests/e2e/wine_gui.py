@@ -1,0 +1,542 @@
+"""Drives Windows programs on Wine under Xvfb, for end-to-end tests, `make run` and the
+start-up benchmark. Python standard library only.
+
+    with wine_gui.Session("my-test") as s:
+        program = s.launch(s.bin / "one_window.exe", "--exit", "7")
+        window = s.window("one window")
+        s.click(window, 100, 50)
+        s.wait_pixel(window, 100, 50, (255, 0, 0))
+        s.key("Escape")
+        assert program.wait() == 7
+
+A session owns an X server of its own (so tests never touch the user's screen), a Wine
+virtual desktop on it named after the session, and one probe process (probe.exe serve)
+that lists, starts and waits for programs on that desktop. Wine screen coordinates are
+desktop coordinates; the desktop's X window sits at a known place on the X root, so a
+point in a window's client area maps to the root by adding the client origin the probe
+reports and the desktop's X position. Everything the session started is ended when it
+closes, except wineserver and Wine's own services, which outlive it on purpose.
+"""
+
+from __future__ import annotations
+
+import json
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import threading
+import time
+import uuid
+import zlib
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+WINE_RUN = ROOT / "scripts" / "wine-run.sh"
+SCREEN = (1024, 768)
+
+
+class HarnessError(AssertionError):
+    """A failed expectation: what was expected, what was seen, where the screenshot is."""
+
+
+def _default_bin() -> Path:
+    return Path(os.environ.get("QUORVEX_E2E_BIN", ROOT / "build" / "win32" / "bin"))
+
+
+def _default_prefix() -> Path:
+    return Path(os.environ.get("QUORVEX_WINEPREFIX", ROOT / "build" / "win32" / "wineprefix"))
+
+
+def _default_artifacts() -> Path:
+    return Path(os.environ.get("QUORVEX_E2E_ARTIFACTS", ROOT / "build" / "win32" / "e2e"))
+
+
+def poll(predicate, timeout: float, interval: float = 0.01):
+    """The first truthy value of predicate() within timeout seconds, else None."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(interval)
+
+
+# --- pictures -----------------------------------------------------------------------
+
+
+class Screenshot:
+    """An RGB picture of the X root, with its PNG beside it for people to look at."""
+
+    def __init__(self, path: Path, width: int, height: int, rgb: bytes):
+        self.path, self.width, self.height, self.rgb = path, width, height, rgb
+
+    def pixel(self, x: int, y: int) -> tuple[int, int, int]:
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise HarnessError(f"pixel ({x},{y}) is outside the {self.width}x{self.height} screenshot {self.path}")
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i : i + 3])
+
+    def crop(self, rect) -> "Screenshot":
+        """The part [left,right) x [top,bottom) of rect, clipped to the picture; unsaved."""
+        left, top = max(rect[0], 0), max(rect[1], 0)
+        right, bottom = min(rect[2], self.width), min(rect[3], self.height)
+        rows = [self.rgb[(y * self.width + left) * 3 : (y * self.width + right) * 3] for y in range(top, bottom)]
+        return Screenshot(None, right - left, bottom - top, b"".join(rows))
+
+    def save(self, path) -> "Screenshot":
+        self.path = Path(path)
+        self.path.parent.mkdir(parents=True, exist_ok=True)
+        write_png(self.path, self.width, self.height, self.rgb)
+        return self
+
+    def region_colours(self, left: int, top: int, right: int, bottom: int) -> dict:
+        """How many pixels of each colour the rectangle [left,right) x [top,bottom) holds."""
+        counts: dict = {}
+        for y in range(max(top, 0), min(bottom, self.height)):
+            row = self.rgb[(y * self.width) * 3 : (y * self.width + self.width) * 3]
+            for x in range(max(left, 0), min(right, self.width)):
+                c = tuple(row[x * 3 : x * 3 + 3])
+                counts[c] = counts.get(c, 0) + 1
+        return counts
+
+
+def parse_ppm(data: bytes) -> tuple[int, int, bytes]:
+    """Width, height and 8-bit RGB bytes of a binary PPM (P6), 8 or 16 bits a sample."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos : pos + 1].isspace():
+            pos += 1
+        if data[pos : pos + 1] == b"#":
+            pos = data.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not data[end : end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    if fields[0] != b"P6":
+        raise ValueError(f"not a binary PPM: {fields[0]!r}")
+    width, height, maxval = int(fields[1]), int(fields[2]), int(fields[3])
+    pixels = data[pos + 1 :]
+    if maxval > 255:  # big-endian 16-bit samples: keep the high byte
+        pixels = pixels[0 : width * height * 6 : 2]
+    if len(pixels) < width * height * 3:
+        raise ValueError("truncated PPM")
+    return width, height, bytes(pixels[: width * height * 3])
+
+
+def write_png(path: Path, width: int, height: int, rgb: bytes) -> None:
+    def chunk(kind: bytes, body: bytes) -> bytes:
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    stride = width * 3
+    raw = b"".join(b"\0" + rgb[y * stride : (y + 1) * stride] for y in range(height))
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b"")
+    path.write_bytes(png)
+
+
+# --- the probe ----------------------------------------------------------------------
+
+
+class Probe:
+    """probe.exe serve: one command a line, tab-separated; JSON lines back, then "done"."""
+
+    def __init__(self, popen: subprocess.Popen):
+        self.popen = popen
+        self.lock = threading.Lock()
+
+    def call(self, *args) -> tuple[bool, list]:
+        line = "\t".join(str(a) for a in args)
+        if "\n" in line:
+            raise ValueError(f"a probe argument holds a newline: {args!r}")
+        with self.lock:
+            if self.popen.poll() is not None:
+                raise HarnessError(f"the probe has ended (status {self.popen.returncode})")
+            self.popen.stdin.write((line + "\n").encode())
+            self.popen.stdin.flush()
+            records = []
+            while True:
+                raw = self.popen.stdout.readline()
+                if not raw:
+                    raise HarnessError(f"the probe ended while answering {args!r}")
+                record = json.loads(raw)
+                if "done" in record:
+                    return record["done"], records
+                records.append(record)
+
+    def close(self) -> None:
+        try:
+            self.popen.stdin.close()
+            self.popen.wait(timeout=5)
+        except (OSError, subprocess.TimeoutExpired):
+            self.popen.kill()
+            self.popen.wait()
+        self.popen.stdout.close()
+
+
+class Program:
+    """A program the session started on its desktop."""
+
+    def __init__(self, session: "Session", pid: int, exe: Path):
+        self.session, self.pid, self.exe = session, pid, exe
+        self.exit_code = None
+
+    def wait(self, timeout: float = 15) -> int:
+        """Its exit code, as a signed 32-bit number (ExitProcess(-1) gives -1)."""
+        if self.exit_code is None:
+            ok, records = self.session.probe.call("wait-exit", self.pid, int(timeout * 1000))
+            if not ok:
+                self.session.fail(f"{self.exe.name} (pid {self.pid}) still running after {timeout} s")
+            self.exit_code = records[0]["exit"]
+        return self.exit_code
+
+    def running(self) -> bool:
+        if self.exit_code is not None:
+            return False
+        ok, records = self.session.probe.call("wait-exit", self.pid, 0)
+        if ok:
+            self.exit_code = records[0]["exit"]
+        return not ok
+
+    def kill(self) -> None:
+        if self.exit_code is None and self.running():
+            self.session.probe.call("kill", self.pid)
+
+
+# --- the session --------------------------------------------------------------------
+
+
+class Session:
+    """An X server, a Wine desktop on it and a probe; a context manager."""
+
+    def __init__(self, name: str = "session", *, bin_dir=None, prefix=None, artifacts=None,
+                 screen=SCREEN, timeout: float = 20):
+        self.name = re.sub(r"[^A-Za-z0-9_.-]", "_", name)
+        self.bin = Path(bin_dir) if bin_dir else _default_bin()
+        self.prefix = Path(prefix) if prefix else _default_prefix()
+        self.artifacts = (Path(artifacts) if artifacts else _default_artifacts()) / self.name
+        self.screen = screen
+        self.timeout = timeout  # the default of every wait
+        self.marker = uuid.uuid4().hex  # in the environment of every process we start
+        self.desktop = f"quorvex-{os.getpid()}-{self.marker[:6]}"
+        self.display = None
+        self.desktop_origin = (0, 0)
+        self.programs: list[Program] = []
+        self.probe: Probe | None = None
+        self._xvfb = None
+        self._explorer = None
+        self._shots = 0
+
+    # Start and stop.
+
+    def __enter__(self) -> "Session":
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *_exc) -> None:
+        self.close()
+
+    def start(self) -> None:
+        for tool in ("Xvfb", "xdotool", "import"):
+            if not shutil.which(tool):
+                raise HarnessError(f"{tool} is not installed (make setup installs it)")
+        self.artifacts.mkdir(parents=True, exist_ok=True)
+        for old in self.artifacts.glob("*.png"):
+            old.unlink()
+        self._start_x()
+        self.env = dict(os.environ, DISPLAY=self.display, QUORVEX_WINEPREFIX=str(self.prefix),
+                        QUORVEX_E2E_SESSION=self.marker)
+        subprocess.run(["bash", str(WINE_RUN), "--init"], env=self.env, check=True,
+                       stdin=subprocess.DEVNULL)
+        width, height = self.screen
+        self._explorer = self._wine(["explorer", f"/desktop={self.desktop},{width}x{height}"],
+                                    stdout=subprocess.DEVNULL)
+        xid = poll(self._desktop_xid, self.timeout, 0.02)
+        if not xid:
+            raise HarnessError(f"the Wine desktop {self.desktop} did not appear on {self.display} "
+                               f"within {self.timeout} s (explorer status {self._explorer.poll()})")
+        self.desktop_xid = xid
+        self.desktop_origin = self._x_position(xid)
+        # The probe is a user of the desktop: Wine closes a desktop a moment after its
+        # last user leaves, so it also keeps the desktop alive between programs.
+        self.probe = Probe(self._wine([str(self.bin / "probe.exe"), "--desktop", self.desktop, "serve"],
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE))
+        ok, records = self.probe.call("list")
+        if not ok:
+            raise HarnessError(f"the probe cannot use the desktop {self.desktop}: {records}")
+
+    def close(self) -> None:
+        if self.probe:
+            for program in self.programs:
+                try:
+                    program.kill()
+                except (HarnessError, OSError, ValueError):
+                    pass
+            self.probe.close()
+            self.probe = None
+        if self._explorer:
+            _end(self._explorer)
+            self._explorer = None
+        self._kill_leftovers()
+        if self._xvfb:
+            _end(self._xvfb)
+            self._xvfb = None
+
+    def _start_x(self) -> None:
+        read, write = os.pipe()
+        width, height = self.screen
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write)
+        # Xvfb picks a free display and writes its number once it accepts connections.
+        with os.fdopen(read) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise HarnessError(f"Xvfb did not start (status {self._xvfb.poll()})")
+        self.display = f":{number}"
+
+    def _wine(self, args, **streams) -> subprocess.Popen:
+        streams.setdefault("stdin", subprocess.DEVNULL)
+        return subprocess.Popen(["bash", str(WINE_RUN), *args], env=self.env,
+                                start_new_session=True, **streams)
+
+    def _x(self, *args) -> str:
+        done = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30)
+        if done.returncode:
+            return ""
+        return done.stdout
+
+    def _desktop_xid(self) -> str:
+        found = self._x("search", "--name", f"^{re.escape(self.desktop)} - ").split()
+        return found[0] if found else ""
+
+    def _x_position(self, xid: str) -> tuple[int, int]:
+        out = self._x("getwindowgeometry", "--shell", xid)
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values.get("X", 0)), int(values.get("Y", 0))
+
+    def _kill_leftovers(self) -> None:
+        for pid, _command in marked_processes(self.marker):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+
+    # Failing clearly.
+
+    def fail(self, message: str):
+        try:
+            shot = self.screenshot("failure")
+            message += f"\n  screenshot: {shot.path}"
+        except Exception as error:  # the message matters more than the picture
+            message += f"\n  (no screenshot: {error})"
+        raise HarnessError(message)
+
+    # Programs and windows.
+
+    def launch(self, exe, *args) -> Program:
+        """Starts EXE on the desktop, in its own folder as current directory."""
+        exe = Path(exe).resolve()
+        if not exe.is_file():
+            raise HarnessError(f"no program {exe}")
+        ok, records = self.probe.call("launch", exe, *args)
+        if not ok:
+            raise HarnessError(f"cannot start {exe}: {records}")
+        program = Program(self, records[0]["pid"], exe)
+        self.programs.append(program)
+        return program
+
+    def launch_and_time(self, exe, title: str, timeout: float | None = None) -> dict:
+        """Starts EXE and measures, inside Wine, the milliseconds until a visible window
+        of it with this title exists; the program is left running (see Program.kill)."""
+        timeout = self.timeout if timeout is None else timeout
+        exe = Path(exe).resolve()
+        ok, records = self.probe.call("launch-and-time", exe, title, int(timeout * 1000))
+        record = records[-1] if records else {}
+        if "pid" in record:
+            program = Program(self, record["pid"], exe)
+            self.programs.append(program)
+            record["program"] = program
+        if not ok:
+            self.fail(f"expected {exe.name} to show a window titled {title!r} within {timeout} s; "
+                      f"probe said {records}; visible windows: {self._summary()}")
+        return record
+
+    def windows(self, visible_only: bool = True) -> list[dict]:
+        ok, records = self.probe.call("list")
+        return [w for w in records if w["visible"] or not visible_only]
+
+    def children(self, window) -> list[dict]:
+        ok, records = self.probe.call("children", _hwnd(window))
+        return records if ok else []
+
+    def window(self, title: str, timeout: float | None = None, pid: int | None = None) -> dict:
+        """The visible top-level window with exactly this title (of pid, if given)."""
+        timeout = self.timeout if timeout is None else timeout
+        found = poll(lambda: self._find(title, pid), timeout)
+        if not found:
+            self.fail(f"expected a visible window titled {title!r} within {timeout} s; "
+                      f"visible windows: {self._summary()}")
+        return found
+
+    def _find(self, title, pid):
+        for w in self.windows():
+            if w["title"] == title and (pid is None or w["pid"] == pid):
+                return w
+        return None
+
+    def wait_gone(self, window, timeout: float | None = None) -> None:
+        timeout = self.timeout if timeout is None else timeout
+        hwnd = _hwnd(window)
+        if not poll(lambda: all(w["hwnd"] != hwnd for w in self.windows()), timeout):
+            self.fail(f"window {window.get('title')!r} still visible after {timeout} s")
+
+    def wait_until(self, predicate, what: str, timeout: float | None = None, seen=None):
+        """Polls predicate; on time-out fails with what was expected and seen()."""
+        timeout = self.timeout if timeout is None else timeout
+        value = poll(predicate, timeout, 0.02)
+        if not value:
+            detail = seen() if seen else self._summary()
+            self.fail(f"expected {what} within {timeout} s; seen: {detail}")
+        return value
+
+    def refresh(self, window) -> dict:
+        """The window's current state, or a failure if it has gone."""
+        for w in self.windows(visible_only=False):
+            if w["hwnd"] == _hwnd(window):
+                return w
+        self.fail(f"window {window.get('title')!r} has gone")
+
+    def _summary(self) -> str:
+        return json.dumps([{k: w[k] for k in ("title", "class", "rect", "pid")} for w in self.windows()],
+                          ensure_ascii=False)
+
+    # Input.
+
+    def to_root(self, window, x: int, y: int) -> tuple[int, int]:
+        """X root coordinates of a point in the window's client area."""
+        left, top = window["client"][0], window["client"][1]
+        return self.desktop_origin[0] + left + x, self.desktop_origin[1] + top + y
+
+    def move(self, window, x: int, y: int) -> None:
+        rx, ry = self.to_root(window, x, y)
+        self._input("mousemove", "--sync", rx, ry)
+
+    def click(self, window, x: int, y: int, button: int = 1, double: bool = False) -> None:
+        """A real click (XTEST) at client point (x, y) of the window."""
+        rx, ry = self.to_root(window, x, y)
+        if not (0 <= rx < self.screen[0] and 0 <= ry < self.screen[1]):
+            self.fail(f"client point ({x},{y}) of {window['title']!r} is off the screen at ({rx},{ry})")
+        repeat = ["--repeat", "2", "--delay", "60"] if double else []
+        self._input("mousemove", "--sync", rx, ry, "click", *repeat, button)
+
+    def double_click(self, window, x: int, y: int) -> None:
+        self.click(window, x, y, double=True)
+
+    def key(self, *names: str) -> None:
+        """X key names: Escape, Return, Tab, alt+F4, ..., to the active window."""
+        self._input("windowfocus", self.desktop_xid, "key", "--delay", "30", *names)
+
+    def _input(self, *args) -> None:
+        done = subprocess.run(["xdotool", *[str(a) for a in args]], env=self.env, capture_output=True,
+                              text=True, timeout=30)
+        if done.returncode:
+            raise HarnessError(f"xdotool {' '.join(map(str, args))} failed: {done.stderr.strip()}")
+
+    # Pictures.
+
+    def screenshot(self, name: str | None = None, path=None) -> Screenshot:
+        """The X root now; saved as PNG under the artifacts folder (or at path)."""
+        self._shots += 1
+        if path is None:
+            path = self.artifacts / f"{self._shots:02d}-{name or 'screen'}.png"
+        return self._grab().save(path)
+
+    def _grab(self) -> Screenshot:
+        done = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
+                              capture_output=True, timeout=30)
+        if done.returncode:
+            raise HarnessError(f"import failed: {done.stderr.decode(errors='replace').strip()}")
+        return Screenshot(None, *parse_ppm(done.stdout))
+
+    def settled_shot(self, window, path, timeout: float | None = None) -> Screenshot:
+        """The window's outer rectangle once two grabs 100 ms apart agree, saved as PNG:
+        a page that is still drawing itself is not what a person would see."""
+        timeout = self.timeout if timeout is None else timeout
+        deadline = time.monotonic() + timeout
+        last = self._grab().crop(window["rect"])
+        while True:
+            time.sleep(0.1)
+            shot = self._grab().crop(window["rect"])
+            if shot.rgb == last.rgb:
+                return shot.save(path)
+            if time.monotonic() >= deadline:
+                self.fail(f"window {window['title']!r} kept changing for {timeout} s")
+            last = shot
+
+    def wait_pixel(self, window, x: int, y: int, colour, timeout: float | None = None) -> Screenshot:
+        """Polls the screen until client point (x, y) of the window has this colour; the
+        grab that showed it."""
+        timeout = self.timeout if timeout is None else timeout
+        rx, ry = self.to_root(window, x, y)
+        colour = tuple(colour)
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self._grab()
+            seen = shot.pixel(rx, ry)
+            if seen == colour:
+                return shot
+            if time.monotonic() >= deadline:
+                self.fail(f"expected colour {colour} at client ({x},{y}) of {window['title']!r} "
+                          f"(root {rx},{ry}) within {timeout} s; last seen {seen}")
+            time.sleep(0.02)
+
+
+def _hwnd(window) -> int:
+    return window["hwnd"] if isinstance(window, dict) else int(window)
+
+
+# Wine's own services may carry a session's marker when its run started them; they serve
+# the whole prefix and are not the session's to end.
+_WINE_SERVICES = re.compile(r"wineserver|services\.exe|winedevice\.exe|plugplay\.exe|svchost\.exe|rpcss\.exe",
+                            re.IGNORECASE)
+
+
+def marked_processes(marker: str):
+    """(pid, command line) of the processes a session started, directly or not: all carry
+    its marker in their environment."""
+    needle = f"QUORVEX_E2E_SESSION={marker}".encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            if needle not in Path(f"/proc/{entry}/environ").read_bytes().split(b"\0"):
+                continue
+            command = Path(f"/proc/{entry}/cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
+        except OSError:
+            continue
+        if not _WINE_SERVICES.search(command):
+            yield int(entry), command.strip()
+
+
+def _end(popen: subprocess.Popen) -> None:
+    if popen.poll() is None:
+        popen.terminate()
+        try:
+            popen.wait(timeout=3)
+        except subprocess.TimeoutExpired:
+            popen.kill()
+            popen.wait()
