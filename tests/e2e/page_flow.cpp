@@ -5,7 +5,7 @@
 //
 // next (304,216 80x30) goes on; on the folder page it ends the program with 0, as the
 // installer does until installing is built. exit (8,216 80x30) ends it with 1, Escape
-// with 2.
+// with 0.
 #include <windows.h>
 
 namespace {
@@ -81,7 +81,7 @@ LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
       return 0;
     }
     case WM_KEYDOWN:
-      if (wparam == VK_ESCAPE) Quit(hwnd, 2);
+      if (wparam == VK_ESCAPE) Quit(hwnd, 0);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(g_exit_code);

@@ -433,7 +433,7 @@ class Session:
 
     def move(self, window, x: int, y: int) -> None:
         rx, ry = self.to_root(window, x, y)
-        self._input("mousemove", "--sync", rx, ry)
+        self._input("mousemove", rx, ry)
 
     def click(self, window, x: int, y: int, button: int = 1, double: bool = False) -> None:
         """A real click (XTEST) at client point (x, y) of the window."""
@@ -441,14 +441,19 @@ class Session:
         if not (0 <= rx < self.screen[0] and 0 <= ry < self.screen[1]):
             self.fail(f"client point ({x},{y}) of {window['title']!r} is off the screen at ({rx},{ry})")
         repeat = ["--repeat", "2", "--delay", "60"] if double else []
-        self._input("mousemove", "--sync", rx, ry, "click", *repeat, button)
+        # No --sync: the X server keeps the order of XTEST events anyway, and xdotool's
+        # --sync waits 15 s when the pointer is already there.
+        self._input("mousemove", rx, ry, "click", *repeat, button)
 
     def double_click(self, window, x: int, y: int) -> None:
         self.click(window, x, y, double=True)
 
     def key(self, *names: str) -> None:
         """X key names: Escape, Return, Tab, alt+F4, ..., to the active window."""
-        self._input("windowfocus", self.desktop_xid, "key", "--delay", "30", *names)
+        # Two calls: chained after windowfocus, xdotool would send the keys as synthetic
+        # events to that window rather than through XTEST.
+        self._input("windowfocus", self.desktop_xid)
+        self._input("key", "--delay", "30", *names)
 
     def _input(self, *args) -> None:
         done = subprocess.run(["xdotool", *[str(a) for a in args]], env=self.env, capture_output=True,
