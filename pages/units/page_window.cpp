@@ -36,6 +36,7 @@ class PageWindow final : public Unit {
     GetWindowRect(hwnd_, &r);
     if (r.right - r.left != d.width || r.bottom - r.top != d.height)
       SetWindowPos(hwnd_, nullptr, 0, 0, d.width, d.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetWindowRect(hwnd_, &placed_);
     if (!Number(kMovable)) {
       if (HMENU menu = GetSystemMenu(hwnd_, FALSE)) DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND);
     }
@@ -83,11 +84,20 @@ class PageWindow final : public Unit {
         Raise(kDestroying);
         return 0;
       case WM_MOVE:
-        if (!live.loading) Raise(kMoved);
+      case WM_SIZE: {
+        // Showing the page also reports a place and a size: only a change is an event.
+        RECT now;
+        GetWindowRect(hwnd_, &now);
+        bool moved = now.left != placed_.left || now.top != placed_.top;
+        bool resized = now.right - now.left != placed_.right - placed_.left ||
+                       now.bottom - now.top != placed_.bottom - placed_.top;
+        if (message == WM_MOVE ? moved : resized) {
+          if (message == WM_MOVE) OffsetRect(&placed_, now.left - placed_.left, now.top - placed_.top);
+          else placed_.right = placed_.left + (now.right - now.left), placed_.bottom = placed_.top + (now.bottom - now.top);
+          if (!live.loading) Raise(message == WM_MOVE ? kMoved : kResized);
+        }
         break;
-      case WM_SIZE:
-        if (!live.loading) Raise(kResized);
-        break;
+      }
       case WM_LBUTTONDOWN:
         if (Number(kDragAnywhere)) {
           ReleaseCapture();
@@ -104,6 +114,7 @@ class PageWindow final : public Unit {
 
  private:
   static constexpr const char* kPageClass = "QuorvexPage";
+  RECT placed_ = {};  // the place and size the events last reported
 
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<PageWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));

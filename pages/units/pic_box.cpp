@@ -12,7 +12,9 @@ class PicBox final : public Unit {
   using Unit::Unit;
 
   bool Create(HWND parent) override {
-    DWORD style = WS_CLIPCHILDREN, exStyle = WS_EX_CONTROLPARENT;
+    // Not a control parent: the system's radio groups would then reach into containers,
+    // while radio buttons exclude each other only among those of one parent.
+    DWORD style = WS_CLIPCHILDREN, exStyle = 0;
     ApplyBorderCode(Number(kBorder), &style, &exStyle);
     picture_ = DecodePicture(PictureOf(kPicture));
     return CreateOwnWindow(parent, style, exStyle);

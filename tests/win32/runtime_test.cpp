@@ -1,0 +1,731 @@
+// The page runtime and its unit kinds on a real (Wine) desktop, with test pages of their
+// own. Input is sent as the window messages the system would deliver.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pages/model.h"
+#include "pages/runtime.h"
+#include "tests/support/test_disk.h"
+
+namespace quorvex::pages {
+namespace {
+
+namespace rt = runtime;
+
+// What the handlers saw.
+struct Log {
+  std::vector<std::string> events;
+  std::vector<DWORD> tickTimes;
+  int closeAnswer = -1;  // -1: no answer
+  int tickSleepMs = 0;
+  std::function<void()> onCreated;
+};
+Log* g = nullptr;
+
+Answer Note(const char* what) {
+  g->events.push_back(what);
+  return {};
+}
+Answer OnCreated(const int32_t*, size_t) {
+  if (g->onCreated) g->onCreated();
+  return Note("created");
+}
+Answer OnMoved(const int32_t*, size_t) { return Note("moved"); }
+Answer OnResized(const int32_t*, size_t) { return Note("resized"); }
+Answer OnDestroying(const int32_t*, size_t) { return Note("destroying"); }
+Answer OnClose(const int32_t*, size_t) {
+  g->events.push_back("close");
+  if (g->closeAnswer < 0) return {};
+  return Answer{true, g->closeAnswer};
+}
+Answer OnClick(const int32_t*, size_t) { return Note("click"); }
+Answer OnChosen(const int32_t*, size_t) { return Note("chosen"); }
+Answer OnTick(const int32_t*, size_t) {
+  g->tickTimes.push_back(GetTickCount());
+  if (g->tickSleepMs) ::Sleep(static_cast<DWORD>(g->tickSleepMs));
+  return {};
+}
+
+UnitDescription MakeUnit(const char* name, Kind kind, const char* parent, int l, int t, int w, int h,
+                         std::vector<Setting> settings = {}, std::vector<Binding> bindings = {}) {
+  UnitDescription u;
+  static int32_t nextId = 1000;
+  u.id = nextId++;
+  u.name = name;
+  u.kind = kind;
+  u.parent = parent;
+  u.left = l, u.top = t, u.width = w, u.height = h;
+  u.settings = std::move(settings);
+  u.bindings = std::move(bindings);
+  return u;
+}
+
+PageDescription MakePage(int32_t id, std::vector<UnitDescription> units, std::vector<Setting> window = {}) {
+  PageDescription p;
+  p.id = id;
+  p.window = MakeUnit("", Kind::Window, "", 10, 10, 300, 240, std::move(window),
+                      {{kCreated, OnCreated}, {kMoved, OnMoved}, {kResized, OnResized},
+                       {kDestroying, OnDestroying}, {kCloseRequested, OnClose}});
+  p.window.settings.push_back(Text(8, "runtime test"));
+  p.units = std::move(units);
+  return p;
+}
+
+// Runs the runtime's message loop while the steps run at their times (milliseconds from
+// the start); a watchdog destroys every page if the loop has not ended in time.
+struct Step {
+  DWORD at;
+  std::function<void()> action;
+};
+std::vector<Step>* steps = nullptr;
+std::vector<int32_t> watchedPages;
+DWORD started = 0;
+size_t nextStep = 0;
+bool watchdogFired = false;
+
+void CALLBACK RunSteps(HWND, UINT, UINT_PTR, DWORD) {
+  DWORD now = GetTickCount() - started;
+  while (nextStep < steps->size() && (*steps)[nextStep].at <= now) (*steps)[nextStep++].action();
+  if (now > 8000 && !watchdogFired) {
+    watchdogFired = true;
+    for (int32_t id : watchedPages) rt::DestroyPage(id, true);
+  }
+}
+
+// The number of steps that ran before the loop ended.
+size_t RunLoop(std::vector<Step> script, std::vector<int32_t> pages, bool allSteps = true) {
+  steps = &script;
+  watchedPages = std::move(pages);
+  nextStep = 0;
+  watchdogFired = false;
+  started = GetTickCount();
+  UINT_PTR timer = SetTimer(nullptr, 0, 10, RunSteps);
+  rt::MessageLoop();
+  KillTimer(nullptr, timer);
+  EXPECT_FALSE(watchdogFired) << "the loop did not end by itself";
+  if (allSteps) {
+    EXPECT_EQ(nextStep, script.size()) << "the loop ended before every step ran";
+  }
+  steps = nullptr;
+  return nextStep;
+}
+
+// Dispatches what is queued, for pages loaded outside the loop.
+void Pump(DWORD ms) {
+  DWORD until = GetTickCount() + ms;
+  do {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    ::Sleep(5);
+  } while (GetTickCount() < until);
+}
+
+struct TitleSearch {
+  DWORD pid;
+  const char* title;
+  HWND* out;
+};
+
+BOOL CALLBACK FindTitled(HWND w, LPARAM p) {
+  auto* s = reinterpret_cast<TitleSearch*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char title[64] = {};
+  GetWindowTextA(w, title, sizeof title);
+  if (pid == s->pid && !strcmp(title, s->title)) *s->out = w;
+  return TRUE;
+}
+
+// The page window's handle is not a property; a unit's window is found by its place.
+HWND WindowOf(int32_t page, const char* unit) {
+  HWND found = nullptr;
+  TitleSearch search{GetCurrentProcessId(), "runtime test", &found};
+  EnumWindows(FindTitled, reinterpret_cast<LPARAM>(&search));
+  if (!unit || !*unit || !found) return found;
+  // Units are found by their rectangle in the page's client area.
+  RECT want = {rt::ReadNumber(page, unit, kLeft), rt::ReadNumber(page, unit, kTop), 0, 0};
+  HWND child = nullptr;
+  for (HWND c = FindWindowExA(found, nullptr, nullptr, nullptr); c; c = FindWindowExA(found, c, nullptr, nullptr)) {
+    RECT r;
+    GetWindowRect(c, &r);
+    MapWindowPoints(HWND_DESKTOP, found, reinterpret_cast<POINT*>(&r), 2);
+    if (r.left == want.left && r.top == want.top && r.right - r.left == rt::ReadNumber(page, unit, kWidth))
+      child = c;
+  }
+  return child;
+}
+
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = Log();
+    g = &log_;
+  }
+  void TearDown() override {
+    for (const auto& p : pages_) rt::DestroyPage(p.id, true);
+    Pump(20);
+    g = nullptr;
+  }
+  void Use(std::vector<PageDescription> pages) {
+    pages_ = std::move(pages);
+    std::vector<const PageDescription*> list;
+    for (const auto& p : pages_) list.push_back(&p);
+    rt::Initialise(list);
+  }
+  Log log_;
+  std::vector<PageDescription> pages_;
+};
+
+constexpr int32_t kPageA = 901, kPageB = 902;
+
+TEST_F(RuntimeTest, LoadRaisesCreatedMovedResizedWhileHiddenThenShowsCentred) {
+  Use({MakePage(kPageA, {MakeUnit("标签1", Kind::Label, "", 8, 8, 100, 20)}, {Number(18, 1)})});
+  int visibleInCreated = -1, windowVisibleInCreated = -1, leftInCreated = -1;
+  log_.onCreated = [&] {
+    visibleInCreated = rt::ReadNumber(kPageA, "标签1", kVisible);
+    windowVisibleInCreated = rt::ReadNumber(kPageA, "", kVisible);
+    leftInCreated = rt::ReadNumber(kPageA, "标签1", kLeft);
+  };
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  EXPECT_EQ(log_.events, (std::vector<std::string>{"created", "moved", "resized"}));
+  EXPECT_EQ(visibleInCreated, 0);
+  EXPECT_EQ(windowVisibleInCreated, 0);
+  EXPECT_EQ(leftInCreated, 8);
+  EXPECT_EQ(rt::ReadNumber(kPageA, "标签1", kVisible), 1);
+  HWND window = WindowOf(kPageA, "");
+  ASSERT_NE(window, nullptr);
+  RECT r;
+  GetWindowRect(window, &r);
+  EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 300) / 2);
+  EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - 240) / 2);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_EQ(r.bottom - r.top, 240);
+  EXPECT_EQ(GetForegroundWindow(), window);
+}
+
+TEST_F(RuntimeTest, CreatedHandlerThatDestroysItsPageStopsTheLoad) {
+  Use({MakePage(kPageA, {})});
+  log_.onCreated = [] { rt::DestroyPage(kPageA, true); };
+  EXPECT_FALSE(rt::LoadPage(kPageA));
+  EXPECT_FALSE(rt::PageLoaded(kPageA));
+  EXPECT_EQ(log_.events, (std::vector<std::string>{"destroying", "created"}));
+}
+
+TEST_F(RuntimeTest, ContainerChildrenMoveInAndEarlierSiblingsLieAbove) {
+  Use({MakePage(kPageA, {MakeUnit("图片框2", Kind::PicBox, "图片框1", 5, 6, 30, 30),
+                         MakeUnit("图片框3", Kind::PicBox, "图片框1", 40, 6, 30, 30),
+                         MakeUnit("图片框1", Kind::PicBox, "", 10, 20, 200, 150)})});
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  HWND page = WindowOf(kPageA, "");
+  HWND container = FindWindowExA(page, nullptr, nullptr, nullptr);
+  ASSERT_NE(container, nullptr);
+  HWND first = FindWindowExA(container, nullptr, nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  HWND second = GetWindow(first, GW_HWNDNEXT);
+  ASSERT_NE(second, nullptr);
+  RECT a, b;
+  GetWindowRect(first, &a);
+  GetWindowRect(second, &b);
+  MapWindowPoints(HWND_DESKTOP, container, reinterpret_cast<POINT*>(&a), 2);
+  MapWindowPoints(HWND_DESKTOP, container, reinterpret_cast<POINT*>(&b), 2);
+  EXPECT_EQ(a.left, 5);  // 图片框2, first in the list, is on top
+  EXPECT_EQ(a.top, 6);
+  EXPECT_EQ(b.left, 40);
+  EXPECT_EQ(rt::ReadNumber(kPageA, "图片框3", kLeft), 40);
+}
+
+TEST_F(RuntimeTest, PageSwitchKeepsBothPagesUntilTheLoopAndQuitsAfterTheLast) {
+  Use({MakePage(kPageA, {}), MakePage(kPageB, {})});
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  bool bothAfterSwitch = false, onlyBLater = false;
+  RunLoop({{50,
+            [&] {
+              rt::LoadPage(kPageB);
+              rt::DestroyPage(kPageA);
+              bothAfterSwitch = rt::PageLoaded(kPageA) && rt::PageLoaded(kPageB);
+            }},
+           {200, [&] { onlyBLater = !rt::PageLoaded(kPageA) && rt::PageLoaded(kPageB); }},
+           {250, [&] { rt::DestroyPage(kPageB); }}},
+          {kPageA, kPageB});
+  EXPECT_TRUE(bothAfterSwitch);
+  EXPECT_TRUE(onlyBLater);
+  EXPECT_FALSE(rt::PageLoaded(kPageB));
+}
+
+TEST_F(RuntimeTest, EscapeAndCloseAskThePageWhichMayRefuse) {
+  struct Case {
+    const char* name;
+    std::vector<Setting> window;
+    int closeAnswer;
+    UINT message;
+    WPARAM key;
+    bool staysOpen;
+  };
+  const Case cases[] = {
+      {"Esc, no answer", {}, -1, WM_KEYDOWN, VK_ESCAPE, false},
+      {"Esc answered false", {}, 0, WM_KEYDOWN, VK_ESCAPE, true},
+      {"Esc answered true", {}, 1, WM_KEYDOWN, VK_ESCAPE, false},
+      {"Esc with Esc-closes off", {Number(22, 0)}, -1, WM_KEYDOWN, VK_ESCAPE, true},
+      {"close message answered false", {}, 0, WM_CLOSE, 0, true},
+      {"close message, no answer", {}, -1, WM_CLOSE, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_ = Log();
+    log_.closeAnswer = c.closeAnswer;
+    Use({MakePage(kPageA, {}, c.window)});
+    ASSERT_TRUE(rt::LoadPage(kPageA));
+    HWND page = WindowOf(kPageA, "");
+    // A page that closes ends the loop before the check: it was the only page.
+    bool open = false;
+    size_t ran = RunLoop({{30, [&] { PostMessageA(page, c.message, c.key, 0); }},
+                          {250, [&] { open = rt::PageLoaded(kPageA); }},
+                          {260, [&] { rt::DestroyPage(kPageA); }}},
+                         {kPageA}, false);
+    EXPECT_EQ(open, c.staysOpen);
+    EXPECT_EQ(ran, c.staysOpen ? 3u : 1u);
+    bool closeRaised = std::find(log_.events.begin(), log_.events.end(), "close") != log_.events.end();
+    EXPECT_EQ(closeRaised, c.message == WM_CLOSE || c.window.empty());
+    EXPECT_EQ(log_.events.back(), "destroying");
+  }
+}
+
+TEST_F(RuntimeTest, WrittenValuesAreBroughtIntoRange) {
+  Use({MakePage(kPageA, {MakeUnit("进度条1", Kind::ProcessBar, "", 8, 8, 200, 20),
+                         MakeUnit("标签1", Kind::Label, "", 8, 40, 100, 20),
+                         MakeUnit("图片框1", Kind::PicBox, "", 8, 70, 50, 50),
+                         MakeUnit("时钟1", Kind::Timer, "", 0, 0, 10, 10)})});
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  struct Case {
+    const char* unit;
+    int index;
+    int32_t written, read;
+  } cases[] = {
+      {"进度条1", 13, 150, 150},   {"进度条1", 13, -5, 0},     {"进度条1", 13, 40000, 32767},
+      {"进度条1", 12, 99999, 32767}, {"进度条1", 11, -1, 0},     {"标签1", 10, 9, 6},
+      {"标签1", 10, -3, 0},        {"标签1", 19, 5, 2},        {"标签1", 24, 7, 2},
+      {"图片框1", 8, 6, 5},         {"图片框1", 11, 3, 2},       {"时钟1", 8, -5, 0},
+      {"标签1", 25, 7, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.unit) + " " + std::to_string(c.index) + " <- " + std::to_string(c.written));
+    rt::WriteNumber(kPageA, c.unit, c.index, c.written);
+    EXPECT_EQ(rt::ReadNumber(kPageA, c.unit, c.index), c.read);
+  }
+}
+
+TEST_F(RuntimeTest, ProgressBarShowsTheKeptPositionWithinItsRange) {
+  Use({MakePage(kPageA, {MakeUnit("进度条1", Kind::ProcessBar, "", 8, 8, 200, 20)})});
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  HWND bar = WindowOf(kPageA, "进度条1");
+  ASSERT_NE(bar, nullptr);
+  rt::WriteNumber(kPageA, "进度条1", 13, 150);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 100);
+  rt::WriteNumber(kPageA, "进度条1", 11, 80);
+  rt::WriteNumber(kPageA, "进度条1", 12, 20);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, TRUE, 0), 20);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, FALSE, 0), 80);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 80);
+  EXPECT_EQ(rt::ReadNumber(kPageA, "进度条1", 13), 150);
+}
+
+TEST_F(RuntimeTest, RadioButtonsOfOneParentExcludeEachOtherAsReadThroughSelected) {
+  Use({MakePage(kPageA, {MakeUnit("单选框1", Kind::RadioBox, "", 8, 8, 100, 20, {Number(18, 1)}, {{kClick, OnClick}}),
+                         MakeUnit("单选框2", Kind::RadioBox, "", 8, 30, 100, 20),
+                         MakeUnit("单选框3", Kind::RadioBox, "图片框1", 0, 0, 100, 20, {Number(18, 1)}),
+                         MakeUnit("图片框1", Kind::PicBox, "", 120, 8, 120, 60)})});
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  auto selected = [](const char* unit) { return rt::ReadNumber(kPageA, unit, 18); };
+  EXPECT_EQ(selected("单选框1"), 1);
+  EXPECT_EQ(selected("单选框2"), 0);
+  SendMessageA(WindowOf(kPageA, "单选框2"), BM_CLICK, 0, 0);
+  EXPECT_EQ(selected("单选框1"), 0);
+  EXPECT_EQ(selected("单选框2"), 1);
+  EXPECT_EQ(selected("单选框3"), 1);  // another parent
+  SendMessageA(WindowOf(kPageA, "单选框1"), BM_CLICK, 0, 0);
+  EXPECT_EQ(selected("单选框1"), 1);
+  EXPECT_EQ(selected("单选框2"), 0);
+  EXPECT_EQ(log_.events, (std::vector<std::string>{"created", "moved", "resized", "click"}));
+  rt::WriteNumber(kPageA, "单选框2", 18, 1);
+  EXPECT_EQ(selected("单选框1"), 0);
+  EXPECT_EQ(selected("单选框3"), 1);
+}
+
+// The tree's items, depth-first, as "text" with two spaces per level.
+std::vector<std::string> TreeItems(HWND tree) {
+  std::vector<std::string> out;
+  std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth) {
+    for (; item; item = TreeView_GetNextSibling(tree, item)) {
+      char text[MAX_PATH] = {};
+      TVITEMA it = {};
+      it.mask = TVIF_TEXT;
+      it.hItem = item;
+      it.pszText = text;
+      it.cchTextMax = sizeof text;
+      SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+      out.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + text);
+      walk(TreeView_GetChild(tree, item), depth + 1);
+    }
+  };
+  walk(TreeView_GetRoot(tree), 0);
+  return out;
+}
+
+HTREEITEM FindItem(HWND tree, const std::string& text) {
+  std::function<HTREEITEM(HTREEITEM)> find = [&](HTREEITEM item) -> HTREEITEM {
+    for (; item; item = TreeView_GetNextSibling(tree, item)) {
+      char buffer[MAX_PATH] = {};
+      TVITEMA it = {};
+      it.mask = TVIF_TEXT;
+      it.hItem = item;
+      it.pszText = buffer;
+      it.cchTextMax = sizeof buffer;
+      SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+      if (text == buffer) return item;
+      if (HTREEITEM below = find(TreeView_GetChild(tree, item))) return below;
+    }
+    return nullptr;
+  };
+  return find(TreeView_GetRoot(tree));
+}
+
+LPARAM ItemPoint(HWND tree, HTREEITEM item) {
+  RECT r = {};
+  memcpy(&r, &item, sizeof item);  // the item goes in, its rectangle comes out
+  SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+  return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+void Click(HWND tree, HTREEITEM item) {
+  LPARAM at = ItemPoint(tree, item);
+  SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(tree, WM_LBUTTONUP, 0, at);
+}
+
+void DoubleClick(HWND tree, HTREEITEM item) {
+  LPARAM at = ItemPoint(tree, item);
+  Click(tree, item);
+  SendMessageA(tree, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  SendMessageA(tree, WM_LBUTTONUP, 0, at);
+}
+
+TEST_F(RuntimeTest, FolderTreeChoosesByDoubleClickOrEnterOnly) {
+  test::TempFolder root;
+  for (const char* f : {"a", "b", "c", "c\\deep", "c\\deep\\deeper"}) test::MakeFolder(root / f);
+  Use({MakePage(kPageA, {MakeUnit("目录框1", Kind::DirBox, "", 8, 8, 280, 200, {}, {{kFolderChosen, OnChosen}})})});
+  std::string before = test::WorkingDirectory();
+  test::ChangeDirectory(root.path());
+  char reported[MAX_PATH];
+  GetCurrentDirectoryA(sizeof reported, reported);
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  test::ChangeDirectory(before);
+  HWND tree = WindowOf(kPageA, "目录框1");
+  ASSERT_NE(tree, nullptr);
+  auto current = [] { return rt::ReadText(kPageA, "目录框1", 8); };
+  EXPECT_EQ(current(), reported);
+
+  // The chain of the start folder, its sub-folders listed under the deepest item.
+  std::vector<std::string> items = TreeItems(tree);
+  size_t depth = 1;  // the chain's parts: the listed folders lie one level below its last
+  for (char c : std::string(reported)) depth += c == '\\';
+  ASSERT_GE(items.size(), 4u);
+  EXPECT_EQ(items[0], std::string(reported).substr(0, 2));
+  std::vector<std::string> listed(items.end() - 3, items.end());
+  std::string indent(depth * 2, ' ');
+  EXPECT_EQ(listed, (std::vector<std::string>{indent + "a", indent + "b", indent + "c"}));
+
+  Click(tree, FindItem(tree, "b"));
+  EXPECT_EQ(current(), reported) << "a single click only selects";
+  EXPECT_EQ(TreeItems(tree).size(), items.size());
+
+  HTREEITEM c = FindItem(tree, "c");
+  DoubleClick(tree, c);
+  EXPECT_EQ(current(), root / "c");
+  EXPECT_EQ(FindItem(tree, "a"), nullptr) << "siblings of the chosen folder go";
+  EXPECT_EQ(FindItem(tree, "b"), nullptr);
+  ASSERT_NE(FindItem(tree, "deep"), nullptr) << "its sub-folders are listed";
+  EXPECT_EQ(FindItem(tree, "deeper"), nullptr);
+  EXPECT_TRUE(TreeView_GetItemState(tree, c, TVIS_EXPANDED) & TVIS_EXPANDED)
+      << "the tree's own double-click must not collapse it";
+
+  TreeView_SelectItem(tree, FindItem(tree, "deep"));
+  SendMessageA(tree, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(current(), root / "c\\deep");
+  EXPECT_NE(FindItem(tree, "deeper"), nullptr);
+
+  DoubleClick(tree, TreeView_GetRoot(tree));
+  EXPECT_EQ(current(), std::string(reported).substr(0, 2)) << "the top item gives the drive alone";
+  size_t chosen = 0;
+  for (const auto& e : log_.events) chosen += e == "chosen";
+  EXPECT_EQ(chosen, 3u);
+}
+
+TEST_F(RuntimeTest, FolderTreeFilledFromAWrittenFolder) {
+  test::TempFolder root;
+  test::MakeFolder(root / "x");
+  Use({MakePage(kPageA, {MakeUnit("目录框1", Kind::DirBox, "", 8, 8, 280, 200)})});
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  rt::WriteText(kPageA, "目录框1", 8, root.path() + "\\");
+  HWND tree = WindowOf(kPageA, "目录框1");
+  EXPECT_EQ(rt::ReadText(kPageA, "目录框1", 8), root.path() + "\\");
+  EXPECT_NE(FindItem(tree, "x"), nullptr);
+  HTREEITEM selected = TreeView_GetSelection(tree);
+  EXPECT_EQ(TreeView_GetChild(tree, selected), FindItem(tree, "x"));
+}
+
+TEST_F(RuntimeTest, SlowTickHandlerGetsNoBurstOfQueuedTicks) {
+  Use({MakePage(kPageA, {MakeUnit("时钟1", Kind::Timer, "", 0, 0, 10, 10, {Number(8, 50)}, {{kTick, OnTick}})})});
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  log_.tickSleepMs = 300;
+  size_t ticksBeforeStop = 0, ticksAfterStop = 0;
+  RunLoop({{1300,
+            [&] {
+              ticksBeforeStop = log_.tickTimes.size();
+              rt::WriteNumber(kPageA, "时钟1", 8, 0);
+            }},
+           {1700,
+            [&] {
+              ticksAfterStop = log_.tickTimes.size();
+              rt::DestroyPage(kPageA);
+            }}},
+          {kPageA});
+  ASSERT_GE(ticksBeforeStop, 2u);
+  for (size_t i = 1; i < ticksBeforeStop; ++i)
+    EXPECT_GE(log_.tickTimes[i] - log_.tickTimes[i - 1], 290u) << "tick " << i << " came in a burst";
+  EXPECT_LE(ticksAfterStop, ticksBeforeStop + 1) << "a stopped timer ticked on";
+}
+
+TEST_F(RuntimeTest, PictureButtonClicksOnlyWhenReleasedOverIt) {
+  Use({MakePage(kPageA, {MakeUnit("图形按钮1", Kind::PicBtn, "", 20, 20, 80, 30, {}, {{kClick, OnClick}})})});
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  HWND button = WindowOf(kPageA, "图形按钮1");
+  ASSERT_NE(button, nullptr);
+  auto clicks = [&] { return std::count(log_.events.begin(), log_.events.end(), "click"); };
+  SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  EXPECT_EQ(GetCapture(), button);
+  SendMessageA(button, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-30, -30));
+  SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(-30, -30));
+  EXPECT_EQ(clicks(), 0) << "released outside";
+  EXPECT_NE(GetCapture(), button);
+  SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(12, 12));
+  EXPECT_EQ(clicks(), 1);
+  rt::WriteNumber(kPageA, "图形按钮1", kVisible, 0);
+  EXPECT_EQ(rt::ReadNumber(kPageA, "图形按钮1", kVisible), 0);
+  rt::WriteNumber(kPageA, "图形按钮1", kDisabled, 1);
+  rt::WriteNumber(kPageA, "图形按钮1", kVisible, 1);
+  SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+  EXPECT_EQ(clicks(), 1) << "a disabled button does not click";
+}
+
+// Closes the next message box of this thread with the given button, noting its title.
+struct BoxCloser {
+  int button;
+  std::string title;
+  bool pageDisabled = false;
+  HWND page;
+};
+BoxCloser* closer = nullptr;
+
+BOOL CALLBACK FindDialog(HWND w, LPARAM p) {
+  char cls[16] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  if (!strcmp(cls, "#32770") && IsWindowVisible(w)) *reinterpret_cast<HWND*>(p) = w;
+  return TRUE;
+}
+
+void CALLBACK CloseBox(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&box));
+  if (!box) return;
+  char title[64] = {};
+  GetWindowTextA(box, title, sizeof title);
+  closer->title = title;
+  closer->pageDisabled = !IsWindowEnabled(closer->page);
+  KillTimer(nullptr, id);
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(closer->button, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box, closer->button)));
+}
+
+TEST_F(RuntimeTest, MessageBoxAnswersByButtonAndIsTaskModal) {
+  Use({MakePage(kPageA, {})});
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  struct Case {
+    unsigned buttons;
+    int pressed, answer;
+  } cases[] = {
+      {MB_OKCANCEL, IDOK, 0},       {MB_OKCANCEL, IDCANCEL, 1},       {MB_ABORTRETRYIGNORE, IDABORT, 2},
+      {MB_ABORTRETRYIGNORE, IDRETRY, 3}, {MB_ABORTRETRYIGNORE, IDIGNORE, 4}, {MB_YESNO, IDYES, 5},
+      {MB_YESNO, IDNO, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pressed);
+    BoxCloser close{c.pressed, "", false, WindowOf(kPageA, "")};
+    closer = &close;
+    SetTimer(nullptr, 0, 30, CloseBox);
+    EXPECT_EQ(rt::ShowMessageBox("问题", c.buttons), c.answer);
+    EXPECT_EQ(close.title, "信息：");
+    EXPECT_TRUE(close.pageDisabled) << "the box is task-modal";
+    EXPECT_TRUE(IsWindowEnabled(WindowOf(kPageA, "")));
+  }
+  closer = nullptr;
+}
+
+TEST_F(RuntimeTest, ProfileItemsWriteAndDelete) {
+  test::TempFolder folder;
+  std::string file = folder / "设置.ini";
+  test::WriteBytes(file, "[其他]\r\n键=值\r\n");
+  EXPECT_TRUE(rt::WriteProfileItem(file.c_str(), "切换功能区", "功能区状态", "1"));
+  EXPECT_EQ(test::ReadBytes(file), "[其他]\r\n键=值\r\n[切换功能区]\r\n功能区状态=1\r\n");
+  EXPECT_TRUE(rt::WriteProfileItem(file.c_str(), "切换功能区", "功能区状态", "0"));
+  EXPECT_EQ(test::ReadBytes(file), "[其他]\r\n键=值\r\n[切换功能区]\r\n功能区状态=0\r\n");
+  EXPECT_TRUE(rt::WriteProfileItem(file.c_str(), "切换功能区", "功能区状态", nullptr));
+  EXPECT_EQ(test::ReadBytes(file).find("功能区状态"), std::string::npos);
+  EXPECT_TRUE(rt::WriteProfileItem(file.c_str(), "其他", nullptr, nullptr));
+  EXPECT_EQ(test::ReadBytes(file).find("其他"), std::string::npos);
+}
+
+TEST(RuntimeCommands, JoinTextsAndFiles) {
+  EXPECT_EQ(rt::JoinTexts({"C:\\a", "", "\\QuorvexV2.4.zip"}), "C:\\a\\QuorvexV2.4.zip");
+  EXPECT_EQ(rt::JoinTexts({}), "");
+  test::TempFolder folder;
+  std::string file = folder / "写入.bin";
+  test::WriteBytes(file, "an older and longer file");
+  EXPECT_TRUE(rt::WriteFile(file.c_str(), "new", 3));
+  EXPECT_EQ(test::ReadBytes(file), "new");
+  EXPECT_TRUE(rt::RemoveFile(file.c_str()));
+  EXPECT_FALSE(test::Inspect(file).exists);
+  EXPECT_FALSE(rt::RemoveFile(file.c_str()));
+  EXPECT_FALSE(rt::WriteFile((folder / "missing\\x.bin").c_str(), "x", 1));
+}
+
+// Runs this program again in a mode that ends it, and watches the error box it shows.
+struct Ending {
+  std::string boxTitle, boxText;
+  DWORD exitCode = 0;
+};
+
+struct ProcessSearch {
+  DWORD pid;
+  HWND box;
+};
+
+BOOL CALLBACK FindVisibleOf(HWND w, LPARAM p) {
+  auto* s = reinterpret_cast<ProcessSearch*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid == s->pid && IsWindowVisible(w)) s->box = w;
+  return TRUE;
+}
+
+Ending RunSelf(const char* mode, bool expectBox) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string command = std::string("\"") + self + "\" " + mode;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  Ending ending;
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    ADD_FAILURE() << "cannot start " << command;
+    return ending;
+  }
+  ProcessSearch search{pi.dwProcessId, nullptr};
+  for (int i = 0; expectBox && i < 500 && !search.box; ++i) {
+    ::Sleep(20);
+    EnumWindows(FindVisibleOf, reinterpret_cast<LPARAM>(&search));
+  }
+  if (search.box) {
+    char text[512] = {};
+    GetWindowTextA(search.box, text, sizeof text);
+    ending.boxTitle = text;
+    for (HWND c = FindWindowExA(search.box, nullptr, "Static", nullptr); c;
+         c = FindWindowExA(search.box, c, "Static", nullptr)) {
+      SendMessageA(c, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+      if (*text) ending.boxText = text;
+    }
+    PostMessageA(search.box, WM_COMMAND, IDOK, 0);
+  } else if (expectBox) {
+    ADD_FAILURE() << "no error box appeared";
+    TerminateProcess(pi.hProcess, 99);
+  }
+  WaitForSingleObject(pi.hProcess, 20000);
+  GetExitCodeProcess(pi.hProcess, &ending.exitCode);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return ending;
+}
+
+TEST(RuntimeEnding, FatalErrorsShowTheBoxAndEndWithMinusOne) {
+  struct Case {
+    const char* mode;
+    const char* text;
+  } cases[] = {
+      {"--unloaded-unit", "运行时出错!\r\n\r\n错误信息：未载入欲访问窗口组件所在的窗口\r\n"},
+      {"--start-up-fails", "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Ending ending = RunSelf(c.mode, true);
+    EXPECT_EQ(ending.boxTitle, "错误");
+    // The box shows the text; trailing line breaks are not part of what a static keeps.
+    std::string expected = c.text;
+    EXPECT_EQ(ending.boxText.substr(0, expected.size() - 2), expected.substr(0, expected.size() - 2));
+    EXPECT_EQ(ending.exitCode, 0xFFFFFFFFu);
+  }
+}
+
+TEST(RuntimeEnding, EndProgramRunsTheExitRoutineAndEndsWithItsCode) {
+  test::TempFolder folder;
+  std::string marker = folder / "exit-routine.txt";
+  SetEnvironmentVariableA("QUORVEX_TEST_MARKER", marker.c_str());
+  Ending ending = RunSelf("--end-program", false);
+  EXPECT_EQ(ending.exitCode, 7u);
+  EXPECT_EQ(test::ReadBytes(marker), "exit routine ran;");
+}
+
+}  // namespace
+
+// Modes in which the test program ends itself, run by the tests above.
+int RunEndingMode(const char* mode) {
+  static PageDescription page = MakePage(kPageA, {});
+  if (!strcmp(mode, "--unloaded-unit")) {
+    rt::Initialise({&page});
+    rt::ReadNumber(kPageA, "标签1", 8);
+    return 1;
+  }
+  if (!strcmp(mode, "--start-up-fails")) {
+    rt::Initialise({&page});
+    rt::LoadStartUpPage(12345);
+    return 1;
+  }
+  if (!strcmp(mode, "--end-program")) {
+    static Log log;
+    g = &log;
+    rt::Initialise({&page});
+    rt::RegisterExitRoutine([] {
+      char path[MAX_PATH] = {};
+      GetEnvironmentVariableA("QUORVEX_TEST_MARKER", path, sizeof path);
+      FILE* f = fopen(path, "ab");
+      if (f) fputs("exit routine ran;", f), fclose(f);
+    });
+    rt::LoadPage(kPageA);
+    rt::EndProgram(7);
+  }
+  return -1;
+}
+
+}  // namespace quorvex::pages
