@@ -14,6 +14,7 @@
 
 #include "pages/model.h"
 #include "pages/runtime.h"
+#include "payload/zip_unit.h"
 #include "tests/support/test_disk.h"
 
 namespace quorvex::pages {
@@ -28,6 +29,7 @@ struct Log {
   int closeAnswer = -1;  // -1: no answer
   int tickSleepMs = 0;
   std::function<void()> onCreated;
+  bool destroyOnProgress = false;
 };
 Log* g = nullptr;
 
@@ -49,6 +51,11 @@ Answer OnClose(const int32_t*, size_t) {
 }
 Answer OnClick(const int32_t*, size_t) { return Note("click"); }
 Answer OnChosen(const int32_t*, size_t) { return Note("chosen"); }
+Answer OnProgress(const int32_t* arguments, size_t count) {
+  g->events.push_back(count == 1 ? std::to_string(arguments[0]) : "bad arguments");
+  if (g->destroyOnProgress && arguments[0] >= 30) rt::DestroyPage(901, true);
+  return {};
+}
 Answer OnTick(const int32_t*, size_t) {
   g->tickTimes.push_back(GetTickCount());
   if (g->tickSleepMs) ::Sleep(static_cast<DWORD>(g->tickSleepMs));
@@ -531,6 +538,32 @@ TEST_F(RuntimeTest, PictureButtonClicksOnlyWhenReleasedOverIt) {
   EXPECT_EQ(clicks(), 1) << "a disabled button does not click";
 }
 
+TEST_F(RuntimeTest, ZipUnitRaisesItsProgressEventWhileItsPageIsLoaded) {
+  std::string archive = test::SamplePayloadPath();
+  ASSERT_FALSE(archive.empty()) << "QUORVEX_SAMPLE_PAYLOAD is not set";
+  Use({MakePage(kPageA, {MakeUnit("ZIP压缩1", Kind::Zip, "", 360, 8, 26, 26, {}, {{kProgress, OnProgress}})})});
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  EXPECT_EQ(rt::ReadNumber(kPageA, "ZIP压缩1", kVisible), 0) << "the unit never shows a window";
+  test::TempFolder target;
+  log_.events.clear();
+  EXPECT_EQ(ExtractArchive(kPageA, "ZIP压缩1", archive.c_str(), target.path().c_str()), 1);
+  EXPECT_EQ(log_.events, (std::vector<std::string>{"0", "7", "15", "23", "30", "38", "46", "53", "61",
+                                                   "69", "76", "84", "92", "100"}));
+
+  // Once the page is gone the run goes on to the end without events.
+  test::TempFolder second;
+  log_.events.clear();
+  log_.destroyOnProgress = true;
+  EXPECT_EQ(ExtractArchive(kPageA, "ZIP压缩1", archive.c_str(), second.path().c_str()), 1);
+  EXPECT_EQ(log_.events, (std::vector<std::string>{"0", "7", "15", "23", "30", "destroying"}));
+  int folders[2] = {}, files[2] = {};
+  test::CountTree(target.path(), folders[0], files[0]);
+  test::CountTree(second.path(), folders[1], files[1]);
+  EXPECT_EQ(files[0], 11);
+  EXPECT_EQ(folders[1], folders[0]);
+  EXPECT_EQ(files[1], files[0]);
+}
+
 // Closes the next message box of this thread with the given button, noting its title.
 struct BoxCloser {
   int button;
@@ -676,6 +709,7 @@ TEST(RuntimeEnding, FatalErrorsShowTheBoxAndEndWithMinusOne) {
   } cases[] = {
       {"--unloaded-unit", "运行时出错!\r\n\r\n错误信息：未载入欲访问窗口组件所在的窗口\r\n"},
       {"--start-up-fails", "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"},
+      {"--unloaded-zip-unit", "运行时出错!\r\n\r\n错误信息：未载入欲访问窗口组件所在的窗口\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -705,6 +739,11 @@ int RunEndingMode(const char* mode) {
   if (!strcmp(mode, "--unloaded-unit")) {
     rt::Initialise({&page});
     rt::ReadNumber(kPageA, "标签1", 8);
+    return 1;
+  }
+  if (!strcmp(mode, "--unloaded-zip-unit")) {
+    rt::Initialise({&page});
+    ExtractArchive(kPageA, "ZIP压缩1", "C:\\a.zip", "C:\\");
     return 1;
   }
   if (!strcmp(mode, "--start-up-fails")) {
