@@ -2,6 +2,7 @@
 // descriptions bind to unit events.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace quorvex::app {
@@ -17,6 +18,10 @@ void ConfirmExit();
 void OnStyleNext();
 void OnFolderTimer();
 void OnFolderNext();
+void OnProgressCreated();
+void OnExtractProgress(int32_t percentage);
+void OnProgressTimer();
+void OnFinish();
 
 // The install folder as the folder page's timer last copied it; empty while absent.
 const std::string& InstallFolder();

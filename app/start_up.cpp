@@ -62,6 +62,10 @@ void OnFolderTimer() {
   else installFolder = std::move(current);
 }
 
-void OnFolderNext() { SwitchPage(pages::kFolderPage, pages::kProgressPage); }
+void OnFolderNext() {
+  // The folder the tree shows as chosen, even when no tick has copied it yet.
+  OnFolderTimer();
+  SwitchPage(pages::kFolderPage, pages::kProgressPage);
+}
 
 }  // namespace quorvex::app

@@ -38,4 +38,11 @@ Answer NoArguments(const int32_t*, size_t) {
   return {};
 }
 
+// A handler of one integer argument, such as a percentage.
+template <void (*F)(int32_t)>
+Answer OneNumber(const int32_t* arguments, size_t count) {
+  F(count > 0 ? arguments[0] : 0);
+  return {};
+}
+
 }  // namespace quorvex::pages::build

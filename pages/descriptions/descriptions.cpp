@@ -3,7 +3,8 @@
 namespace quorvex::pages {
 
 const std::vector<const PageDescription*>& InstallerPages() {
-  static const std::vector<const PageDescription*> pages = {&WelcomePage(), &StylePage(), &FolderPage()};
+  static const std::vector<const PageDescription*> pages = {&WelcomePage(), &StylePage(), &FolderPage(),
+                                                             &ProgressPage()};
   return pages;
 }
 

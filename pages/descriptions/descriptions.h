@@ -16,5 +16,6 @@ const std::vector<const PageDescription*>& InstallerPages();
 const PageDescription& WelcomePage();
 const PageDescription& StylePage();
 const PageDescription& FolderPage();
+const PageDescription& ProgressPage();
 
 }  // namespace quorvex::pages

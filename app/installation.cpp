@@ -1,0 +1,62 @@
+// The installation run and the finish: the handlers of the progress page.
+#include "app/handlers.h"
+#include "app/shell_actions.h"
+#include "pages/descriptions/descriptions.h"
+#include "pages/runtime.h"
+#include "payload/payload.h"
+#include "payload/zip_unit.h"
+
+namespace quorvex::app {
+namespace {
+
+using pages::kProgressPage;
+const char kArchiveName[] = "\\QuorvexV2.4.zip";
+const char kShortcutName[] = "QuorvexV2.4.lnk";
+const char kInstalledFolder[] = "\\QuorvexV2.4 Final Edition";
+const char kMainProgram[] = "\\QuorvexV2.4 Final Edition\\Quorvex.exe";
+
+// A failed run is never reported as complete, and completion is shown once.
+enum class Outcome { Running, Failed, Complete };
+Outcome outcome = Outcome::Running;
+
+std::string TempArchive() { return runtime::JoinTexts({runtime::RunDirectory(), kArchiveName}); }
+
+}  // namespace
+
+void OnProgressCreated() {
+  outcome = Outcome::Running;
+  PayloadView payload = EmbeddedPayload();
+  bool written = runtime::WriteFile(TempArchive().c_str(), payload.data, payload.length);
+  int32_t result = 0;
+  if (written)
+    result = ExtractArchive(kProgressPage, "ZIP压缩1", TempArchive().c_str(), InstallFolder().c_str());
+  if (result != 1) {
+    outcome = Outcome::Failed;
+    runtime::RemoveFile(TempArchive().c_str());
+    runtime::WriteText(kProgressPage, "标签6", 8, "Quorvex 安装失败！");
+  }
+}
+
+void OnExtractProgress(int32_t percentage) { runtime::WriteNumber(kProgressPage, "进度条1", 13, percentage); }
+
+void OnProgressTimer() {
+  if (outcome != Outcome::Running) return;
+  if (runtime::ReadNumber(kProgressPage, "进度条1", 13) != 100) return;
+  outcome = Outcome::Complete;
+  runtime::WriteText(kProgressPage, "标签6", 8, "Quorvex 安装完成！");
+  runtime::Sleep(1000);
+  runtime::WriteNumber(kProgressPage, "图形按钮2", 5, 1);
+}
+
+void OnFinish() {
+  if (runtime::ReadNumber(kProgressPage, "选择框1", 18) == 1) {
+    std::string shortcut = runtime::JoinTexts({GetSpecialFolder(kDesktopFolder), kShortcutName});
+    std::string target = runtime::JoinTexts({InstallFolder(), kMainProgram});
+    CreateShortcut(shortcut.c_str(), target.c_str());
+  }
+  runtime::RemoveFile(TempArchive().c_str());
+  RunShellVerb(kOpenVerb, runtime::JoinTexts({InstallFolder(), kInstalledFolder}).c_str());
+  runtime::EndProgram(0);
+}
+
+}  // namespace quorvex::app

@@ -1,0 +1,62 @@
+#include "app/shell_actions.h"
+
+#include <windows.h>
+#include <objidl.h>
+#include <shlobj.h>
+#include <shellapi.h>
+
+#include <vector>
+
+namespace quorvex::app {
+
+std::string WithTrailingByteSeparator(std::string path) {
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  return path;
+}
+
+std::string GetSpecialFolder(int code) {
+  if (code != kDesktopFolder) return {};
+  char path[260] = {};
+  if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) return {};
+  return WithTrailingByteSeparator(path);
+}
+
+// Relies on start-up having initialised OLE on this thread.
+bool CreateShortcut(const char* shortcutFile, const char* target, const char* description,
+                    const char* arguments, const char* workingFolder) {
+  if (!shortcutFile || !target) return false;
+  IShellLinkA* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                              reinterpret_cast<void**>(&link))))
+    return false;
+  IPersistFile* file = nullptr;
+  if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    link->Release();
+    return false;
+  }
+  link->SetPath(target);
+  link->SetShowCmd(SW_SHOW);
+  if (description) link->SetDescription(description);
+  if (arguments) link->SetArguments(arguments);
+  if (workingFolder) link->SetWorkingDirectory(workingFolder);
+  std::string name = shortcutFile;
+  if (name.find('.') == std::string::npos) name += ".lnk";
+  bool saved = false;
+  int length = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
+  if (length > 0) {
+    std::vector<wchar_t> wide(static_cast<size_t>(length));
+    MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide.data(), length);
+    saved = SUCCEEDED(file->Save(wide.data(), TRUE));
+  }
+  file->Release();
+  link->Release();
+  return saved;
+}
+
+void RunShellVerb(int verb, const char* item, const char* parameters, const char* directory, int showMode) {
+  if (verb != kOpenVerb) return;
+  ShellExecuteA(nullptr, "open", item ? item : "", parameters, directory ? directory : "",
+                showMode < 0 ? SW_SHOWNORMAL : showMode);
+}
+
+}  // namespace quorvex::app
