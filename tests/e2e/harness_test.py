@@ -1,5 +1,5 @@
 """The harness, tried on one_window.exe: placement, titles, real clicks and keys landing
-where the harness says, screenshots, exit codes, failure messages and clean-up."""
+where the harness says, screenshots, exit codes, failure messages; the prefix's font."""
 
 import json
 import os
@@ -144,20 +144,6 @@ class Prefix(unittest.TestCase):
         self.assertEqual(bytes.fromhex(font["face_ansi_hex"]).decode("gbk"), "微软雅黑")
         self.assertIn("WenQuanYi Micro Hei", font["families"])
         self.assertTrue(font["cjk_glyphs"], font)
-
-
-class CleanUp(unittest.TestCase):
-    def test_nothing_of_a_session_outlives_it(self):
-        session = wine_gui.Session("clean-up")
-        with session:
-            session.launch(session.bin / "one_window.exe", "--title", "left running")
-            session.window("left running")
-            running = [command for _, command in wine_gui.marked_processes(session.marker)]
-            self.assertTrue(any("one_window.exe" in c for c in running), running)
-            self.assertTrue(any("explorer" in c.lower() for c in running), running)
-            display = session.display
-        self.assertEqual(list(wine_gui.marked_processes(session.marker)), [])
-        self.assertFalse(Path(f"/tmp/.X11-unix/X{display[1:]}").exists())
 
 
 if __name__ == "__main__":

@@ -258,6 +258,11 @@ bool Launch(const std::vector<std::wstring>& argv, PROCESS_INFORMATION* info) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   if (!g_desktop.empty()) startup.lpDesktop = g_desktop.data();
+  // No standard handles: else Wine hands the program our Unix stdin and stdout, and
+  // whoever reads our output waits for the program too. Wine passes on our Unix stderr
+  // whatever we do: callers that read it must not wait for its end.
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = INVALID_HANDLE_VALUE;
   if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, info)) {
     EmitError("cannot start " + Utf8(exe) + ": error " + std::to_string(GetLastError()));

@@ -27,6 +27,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import threading
 import time
 import uuid
@@ -223,14 +224,17 @@ class Session:
         self.artifacts = (Path(artifacts) if artifacts else _default_artifacts()) / self.name
         self.screen = screen
         self.timeout = timeout  # the default of every wait
-        self.marker = uuid.uuid4().hex  # in the environment of every process we start
-        self.desktop = f"quorvex-{os.getpid()}-{self.marker[:6]}"
+        # In the environment of every process we start; it names our pid, so that a later
+        # session can tell the leftovers of one that was killed.
+        self.marker = f"{os.getpid()}-{uuid.uuid4().hex[:12]}"
+        self.desktop = f"quorvex-{self.marker}"
         self.display = None
         self.desktop_origin = (0, 0)
         self.programs: list[Program] = []
         self.probe: Probe | None = None
         self._xvfb = None
         self._explorer = None
+        self._log = None
         self._shots = 0
 
     # Start and stop.
@@ -250,17 +254,23 @@ class Session:
         for tool in ("Xvfb", "xdotool", "import"):
             if not shutil.which(tool):
                 raise HarnessError(f"{tool} is not installed (make setup installs it)")
+        if not (self.bin / "probe.exe").is_file():
+            raise HarnessError(f"no probe.exe in {self.bin}: build the win32 preset first")
+        _end_on_sigterm()
+        reap_orphans()
         self.artifacts.mkdir(parents=True, exist_ok=True)
         for old in self.artifacts.glob("*.png"):
             old.unlink()
+        # Wine's output, and that of the programs it starts, which keep our stderr open as
+        # long as they run: not a pipe anyone waits on.
+        self._log = open(self.artifacts / "wine.log", "wb")
+        self.env = dict(os.environ, QUORVEX_WINEPREFIX=str(self.prefix), QUORVEX_E2E_SESSION=self.marker)
         self._start_x()
-        self.env = dict(os.environ, DISPLAY=self.display, QUORVEX_WINEPREFIX=str(self.prefix),
-                        QUORVEX_E2E_SESSION=self.marker)
+        self.env["DISPLAY"] = self.display
         subprocess.run(["bash", str(WINE_RUN), "--init"], env=self.env, check=True,
-                       stdin=subprocess.DEVNULL)
+                       stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log)
         width, height = self.screen
-        self._explorer = self._wine(["explorer", f"/desktop={self.desktop},{width}x{height}"],
-                                    stdout=subprocess.DEVNULL)
+        self._explorer = self._wine(["explorer", f"/desktop={self.desktop},{width}x{height}"])
         xid = poll(self._desktop_xid, self.timeout, 0.02)
         if not xid:
             raise HarnessError(f"the Wine desktop {self.desktop} did not appear on {self.display} "
@@ -291,6 +301,9 @@ class Session:
         if self._xvfb:
             _end(self._xvfb)
             self._xvfb = None
+        if self._log:
+            self._log.close()
+            self._log = None
 
     def _start_x(self) -> None:
         read, write = os.pipe()
@@ -299,7 +312,7 @@ class Session:
             ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, start_new_session=True)
+            stderr=subprocess.DEVNULL, start_new_session=True, env=self.env)
         os.close(write)
         # Xvfb picks a free display and writes its number once it accepts connections.
         with os.fdopen(read) as pipe:
@@ -310,7 +323,8 @@ class Session:
 
     def _wine(self, args, **streams) -> subprocess.Popen:
         streams.setdefault("stdin", subprocess.DEVNULL)
-        return subprocess.Popen(["bash", str(WINE_RUN), *args], env=self.env,
+        streams.setdefault("stdout", self._log)
+        return subprocess.Popen(["bash", str(WINE_RUN), *args], env=self.env, stderr=self._log,
                                 start_new_session=True, **streams)
 
     def _x(self, *args) -> str:
@@ -520,21 +534,47 @@ _WINE_SERVICES = re.compile(r"wineserver|services\.exe|winedevice\.exe|plugplay\
                             re.IGNORECASE)
 
 
-def marked_processes(marker: str):
-    """(pid, command line) of the processes a session started, directly or not: all carry
-    its marker in their environment."""
-    needle = f"QUORVEX_E2E_SESSION={marker}".encode()
+def _marked():
+    """(pid, marker, command line) of every process with a session marker."""
     for entry in os.listdir("/proc"):
         if not entry.isdigit() or int(entry) == os.getpid():
             continue
         try:
-            if needle not in Path(f"/proc/{entry}/environ").read_bytes().split(b"\0"):
+            environ = Path(f"/proc/{entry}/environ").read_bytes().split(b"\0")
+            marker = next((v[20:] for v in environ if v.startswith(b"QUORVEX_E2E_SESSION=")), None)
+            if marker is None:
                 continue
             command = Path(f"/proc/{entry}/cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
         except OSError:
             continue
         if not _WINE_SERVICES.search(command):
-            yield int(entry), command.strip()
+            yield int(entry), marker.decode(errors="replace"), command.strip()
+
+
+def marked_processes(marker: str):
+    """(pid, command line) of the processes a session started, directly or not: all carry
+    its marker in their environment."""
+    return [(pid, command) for pid, m, command in _marked() if m == marker]
+
+
+def reap_orphans() -> None:
+    """Ends what sessions whose Python process is gone left behind (a test killed on its
+    time-out, say): their X servers, desktops and programs."""
+    for pid, marker, _command in _marked():
+        owner = marker.split("-", 1)[0]
+        if owner.isdigit() and not Path(f"/proc/{owner}").exists():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+
+
+def _end_on_sigterm() -> None:
+    # A test runner's SIGTERM would end Python without its clean-up; as an exception it
+    # unwinds through Session.close.
+    if threading.current_thread() is threading.main_thread() and \
+            signal.getsignal(signal.SIGTERM) is signal.SIG_DFL:
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
 
 
 def _end(popen: subprocess.Popen) -> None:
