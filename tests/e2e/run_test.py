@@ -71,6 +71,7 @@ class Run(unittest.TestCase):
             finally:
                 if run.poll() is None:
                     run.kill()
+                    run.wait()
 
 
 if __name__ == "__main__":

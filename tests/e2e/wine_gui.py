@@ -229,6 +229,7 @@ class Session:
         self.marker = f"{os.getpid()}-{uuid.uuid4().hex[:12]}"
         self.desktop = f"quorvex-{self.marker}"
         self.display = None
+        self.env: dict = {}
         self.desktop_origin = (0, 0)
         self.programs: list[Program] = []
         self.probe: Probe | None = None
