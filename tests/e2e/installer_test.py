@@ -1,9 +1,16 @@
 """The real QuorvexSetup.exe on Wine, driven with real mouse and key input: what each page
 shows, where each button leads, what lands on disk and how the program ends."""
 
+import calendar
+import os
+import re
 import shutil
+import subprocess
 import sys
+import time
 import unittest
+import zipfile
+import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -18,6 +25,22 @@ NEXT, EXIT = (344, 231), (48, 231)  # the middles of the 80x30 buttons, client c
 CLASSIC, MODERN = (230, 196), (100, 196)  # on the radio buttons "经典风格" and "2.0风格"
 PAGE_BLUE, FACE = (42, 65, 133), (6, 174, 219)
 SETTINGS_NAME = "Quorvex设置.ini"  # Wine keeps file names in UTF-8 on the Linux side
+TOP = "QuorvexV2.4 Final Edition"
+ARCHIVE, SHORTCUT = "QuorvexV2.4.zip", "QuorvexV2.4.lnk"
+CHECK_BOX = (30, 148)  # on the box of "创建桌面快捷方式"
+BAR = (16, 64, 376, 88)  # the progress bar's rectangle, client coordinates
+
+
+def payload_entries():
+    """(path below the install folder, is folder, bytes' CRC-32, size, UTC time) per entry."""
+    archive = Path(os.environ.get("QUORVEX_SAMPLE_PAYLOAD", wine_gui.ROOT / "build" / "sample-payload.zip"))
+    entries = []
+    with zipfile.ZipFile(archive) as z:
+        for info in z.infolist():
+            name = info.filename if info.flag_bits & 0x800 else info.filename.encode("cp437").decode("gbk")
+            entries.append((name.rstrip("/"), name.endswith("/"), info.CRC, info.file_size,
+                            calendar.timegm(info.date_time + (0, 0, 0))))
+    return entries
 
 
 def near(a, b, tolerance=24):
@@ -74,6 +97,72 @@ class Installer(unittest.TestCase):
         folder = self.session.window(FOLDER, pid=program.pid)
         self.session.wait_gone(style)
         return folder
+
+    def desktop(self):
+        found = sorted(self.drive_c.glob("users/*/Desktop"))
+        found = [d for d in found if d.parent.name != "Public"]
+        self.assertTrue(found, "the prefix has no user desktop folder")
+        return found[0]
+
+    def install(self, program, welcome, before_finish=None):
+        """Clicks through to the finished progress page; the page as first seen."""
+        folder = self.to_folder(program, self.to_style(program, welcome))
+        self.session.click(folder, *NEXT)
+        progress = self.session.window(PROGRESS, pid=program.pid, timeout=60)
+        # Shown only after the run; the grab that first agrees with the next is what a
+        # person sees (the page then blocks for a second before the finish button).
+        first = self.session.settled_shot(progress, self.session.artifacts / "progress-first-seen.png")
+        return folder, progress, first
+
+    def bar_is_full(self, shot, page):
+        """On a crop of the page's outer rectangle."""
+        dx, dy = page["client"][0] - page["rect"][0], page["client"][1] - page["rect"][1]
+        y = (BAR[1] + BAR[3]) // 2 + dy
+        left, right = shot.pixel(BAR[0] + 3 + dx, y), shot.pixel(BAR[2] - 4 + dx, y)
+        return left == right and not whitish(right) and not near(right, PAGE_BLUE, 10)
+
+    def check_installed_tree(self, root):
+        for name, is_folder, crc, size, when in payload_entries():
+            path = root / name
+            with self.subTest(entry=name):
+                self.assertTrue(path.exists(), f"{path} missing")
+                self.assertEqual(path.is_dir(), is_folder)
+                if is_folder:
+                    continue
+                data = path.read_bytes()
+                self.assertEqual((len(data), zlib.crc32(data)), (size, crc))
+                self.assertEqual(int(path.stat().st_mtime), when, "the DOS time taken as UTC")
+                self.assertTrue(os.access(path, os.W_OK), "normal attributes: not read-only")
+        folders = sum(1 for p in (root / TOP).rglob("*") if p.is_dir())
+        files = sum(1 for p in (root / TOP).rglob("*") if p.is_file())
+        self.assertEqual((folders, files), (1, 11))
+
+    def mount_tmpfs(self, path, size="16m"):
+        path.mkdir(parents=True, exist_ok=True)
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(path)],
+                              capture_output=True, text=True)
+        if done.returncode:
+            self.skipTest(f"cannot mount a tmpfs at {path} (root and mount rights needed): {done.stderr.strip()}")
+        self.addCleanup(subprocess.run, ["umount", "-l", str(path)], capture_output=True)
+
+    def read_only(self, path):
+        done = subprocess.run(["mount", "-o", "remount,ro", str(path)], capture_output=True, text=True)
+        if done.returncode:
+            self.skipTest(f"cannot remount {path} read-only: {done.stderr.strip()}")
+
+    def failed_run(self, program, welcome):
+        """The progress page after a failed run: the failure caption, never a finish button."""
+        _, progress, _ = self.install(program, welcome)
+        shot = self.session.settled_shot(progress, self.session.artifacts / "progress-failed.png")
+        dx, dy = progress["client"][0] - progress["rect"][0], progress["client"][1] - progress["rect"][1]
+        caption = [shot.pixel(x + dx, y + dy) for y in range(104, 128) for x in range(16, 200)]
+        self.assertGreater(sum(whitish(c) for c in caption), 40, f"the failure caption; {shot.path}")
+        # Longer than a tick and the completion's one-second pause: still no finish button.
+        time.sleep(1.5)
+        later = self.session.screenshot("progress-failed-later")
+        button = later.pixel(*self.session.to_root(progress, 306, 218))
+        self.assertFalse(near(button, FACE, 30), f"no finish button after a failed run; {later.path}")
+        return progress, shot
 
     def settings_text(self):
         return self.settings.read_bytes().decode("gbk") if self.settings.exists() else None
@@ -189,6 +278,91 @@ class Installer(unittest.TestCase):
                 self.assertEqual(self.settings_text(), written)
                 self.assertEqual(written is not None, page == "folder")
                 self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["QuorvexSetup.exe"])
+
+    def test_full_install_into_the_installers_folder(self):
+        shortcut = self.desktop() / SHORTCUT
+        shortcut.unlink(missing_ok=True)
+        program, welcome = self.start()
+        _, progress, first = self.install(program, welcome)
+        self.assertTrue(self.bar_is_full(first, progress), f"the bar is full when first seen; {first.path}")
+        # About a second later the caption and the finish button appear together.
+        done = self.session.wait_pixel(progress, 306, 218, FACE, timeout=10)
+        done.save(self.session.artifacts / "progress-finished.png")
+        caption = [done.pixel(*self.session.to_root(progress, x, y)) for y in range(104, 128) for x in range(16, 200)]
+        self.assertGreater(sum(whitish(c) for c in caption), 40, f"completion caption; {done.path}")
+        self.assertTrue((self.folder / ARCHIVE).exists(), "the temporary archive waits for the finish")
+        self.session.click(progress, *NEXT)
+        self.assertEqual(program.wait(), 0)
+        self.check_installed_tree(self.folder)
+        self.assertFalse((self.folder / ARCHIVE).exists(), "the temporary archive is gone")
+        self.assertTrue(shortcut.exists())
+        info = subprocess.run(["lnkinfo", str(shortcut)], capture_output=True, text=True).stdout
+        target = re.search(r"Local path\s*:\s*(.*)", info)
+        self.assertIsNotNone(target, info)
+        expected = "Z:" + str(self.folder / TOP / "Quorvex.exe").replace("/", "\\")
+        self.assertEqual(target.group(1).strip(), expected, info)
+        for absent in ("Description", "Command line arguments", "Working directory"):
+            self.assertNotIn(absent, info)
+        shell = self.session.window(TOP)
+        self.assertNotEqual(shell["pid"], program.pid, "a shell window of the installed folder")
+        self.session.probe.call("close", shell["hwnd"])
+
+    def test_cleared_check_box_means_no_shortcut_and_reinstall_overwrites(self):
+        shortcut = self.desktop() / SHORTCUT
+        for run in ("first", "again over a read-only file"):
+            with self.subTest(run):
+                shortcut.unlink(missing_ok=True)
+                program, welcome = self.start()
+                _, progress, _ = self.install(program, welcome)
+                self.session.wait_pixel(progress, 306, 218, FACE, timeout=10)
+                self.session.click(progress, *CHECK_BOX)
+                self.session.wait_until(
+                    lambda: any(c["class"] == "Button" and c.get("check") == 0
+                                for c in self.session.children(progress)), "the check box cleared")
+                self.session.click(progress, *NEXT)
+                self.assertEqual(program.wait(), 0)
+                self.assertFalse(shortcut.exists(), "no shortcut with the box cleared")
+                self.check_installed_tree(self.folder)
+                for window in self.session.windows():
+                    if window["title"] == TOP:
+                        self.session.probe.call("close", window["hwnd"])
+                readme = next(p for p in (self.folder / TOP).iterdir() if p.suffix == ".txt")
+                readme.write_bytes(b"changed by the user")
+                readme.chmod(0o444)
+
+    def test_escape_on_the_progress_page_skips_the_finish(self):
+        shortcut = self.desktop() / SHORTCUT
+        shortcut.unlink(missing_ok=True)
+        program, welcome = self.start()
+        _, progress, _ = self.install(program, welcome)
+        self.session.key("Escape")
+        self.assertEqual(program.wait(), 0)
+        self.assertTrue((self.folder / ARCHIVE).exists(), "Esc leaves the temporary archive")
+        self.assertFalse(shortcut.exists())
+        self.check_installed_tree(self.folder)
+
+    def test_failed_runs_show_the_failure_caption_and_leave_no_archive(self):
+        for case in ("run directory read-only", "target cannot be written"):
+            with self.subTest(case):
+                if case == "run directory read-only":
+                    run = self.folder / "readonly-run"
+                    self.mount_tmpfs(run)
+                    shutil.copy(self.exe, run / "QuorvexSetup.exe")
+                    self.read_only(run)
+                else:
+                    run = self.folder / "writable-run"
+                    run.mkdir()
+                    shutil.copy(self.exe, run / "QuorvexSetup.exe")
+                    self.mount_tmpfs(run / TOP)
+                    self.read_only(run / TOP)
+                program = self.session.launch(run / "QuorvexSetup.exe")
+                self.addCleanup(program.kill)
+                welcome = self.session.window(INSTALLER, pid=program.pid)
+                self.failed_run(program, welcome)
+                self.assertFalse((run / ARCHIVE).exists(), "no temporary archive is left")
+                self.assertEqual(list((run / TOP).glob("*")) if (run / TOP).exists() else [], [])
+                self.session.key("Escape")
+                self.assertEqual(program.wait(), 0)
 
 
 if __name__ == "__main__":
