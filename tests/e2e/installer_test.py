@@ -137,6 +137,32 @@ class Installer(unittest.TestCase):
         files = sum(1 for p in (root / TOP).rglob("*") if p.is_file())
         self.assertEqual((folders, files), (1, 11))
 
+    def tree(self, page):
+        trees = [c for c in self.session.children(page) if c["class"] == "SysTreeView32"]
+        self.assertEqual(len(trees), 1, "the folder page has one folder tree")
+        return trees[0]
+
+    def selected_row(self, page, quiet=False):
+        """The client point in the middle of the tree's selected item, found on screen by its
+        selection colour (the one colour of the tree's rows that is neither the white
+        ground, the text nor a folder image)."""
+        tree = self.tree(page)
+        shot = self.session.settled_shot(page, self.session.artifacts / "tree.png")
+        dx, dy = page["rect"][0], page["rect"][1]
+        left, top, right, bottom = tree["client"]
+        rows = {}
+        for y in range(top, bottom):
+            for x in range(left, right):
+                c = shot.pixel(x - dx, y - dy)
+                if c[2] > 150 and c[0] < 120 and not near(c, PAGE_BLUE, 20):  # a blue band
+                    rows.setdefault(y, []).append(x)
+        band = [y for y, xs in rows.items() if len(xs) > 12]
+        if not band and quiet:
+            return None
+        self.assertTrue(band, f"no selected item seen in the tree; {shot.path}")
+        xs = rows[band[0]]
+        return ((min(xs) + max(xs)) // 2 - page["client"][0], (min(band) + max(band)) // 2 - page["client"][1])
+
     def mount_tmpfs(self, path, size="16m"):
         path.mkdir(parents=True, exist_ok=True)
         done = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(path)],
@@ -363,6 +389,54 @@ class Installer(unittest.TestCase):
                 self.assertEqual(list((run / TOP).glob("*")) if (run / TOP).exists() else [], [])
                 self.session.key("Escape")
                 self.assertEqual(program.wait(), 0)
+
+    def test_folder_tree_choice_decides_the_install_folder(self):
+        # Tab puts the focus on the tree, Down selects the run folder's only sub-folder;
+        # then a real click, double-click or Enter on it.
+        cases = [
+            ("single click only selects", "click", ""),
+            ("double-click chooses", "double", "子目录"),
+            ("Enter chooses", "Return", "子目录"),
+            ("double-click then install at once", "double+install", "子目录"),
+        ]
+        for name, how, lands in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.folder / "子目录", ignore_errors=True)
+                shutil.rmtree(self.folder / TOP, ignore_errors=True)
+                (self.folder / "子目录").mkdir()
+                program, welcome = self.start()
+                folder = self.to_folder(program, self.to_style(program, welcome))
+                self.session.click(folder, 200, 20)  # on the question: the page is active
+                time.sleep(0.2)
+                self.session.key("Tab", "Down")
+                row = self.session.wait_until(lambda: self.selected_row(folder, quiet=True),
+                                              "the sub-folder selected in the focused tree", timeout=5)
+                if how == "click":
+                    self.session.click(folder, *row)
+                elif how == "Return":
+                    self.session.key("Return")
+                elif how == "double":
+                    self.session.double_click(folder, *row)
+                else:
+                    # No tick can come between: one xdotool run, a few milliseconds.
+                    rx, ry = self.session.to_root(folder, *row)
+                    nx, ny = self.session.to_root(folder, *NEXT)
+                    self.session._input("mousemove", rx, ry, "click", "--repeat", "2", "--delay", "40", "1",
+                                        "mousemove", nx, ny, "click", "1")
+                if how != "double+install":
+                    time.sleep(0.3)  # several ticks
+                    self.session.click(folder, *NEXT)
+                progress = self.session.window(PROGRESS, pid=program.pid, timeout=60)
+                self.session.wait_pixel(progress, 306, 218, FACE, timeout=10)
+                self.session.click(progress, *NEXT)
+                self.assertEqual(program.wait(), 0)
+                target = self.folder / lands if lands else self.folder
+                self.check_installed_tree(target)
+                other = self.folder if lands else self.folder / "子目录"
+                self.assertFalse((other / TOP).exists(), f"nothing installed into {other}")
+                for window in self.session.windows():
+                    if window["title"] == TOP:
+                        self.session.probe.call("close", window["hwnd"])
 
 
 if __name__ == "__main__":
