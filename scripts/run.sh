@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# make run: the installer under Wine, in the build's prefix. With a display, on it, for a
-# person to use. Without one, on a virtual display, walked through page by page with
-# clicks as a user would, a picture of each page saved under build/run/.
+# make run: the installer under Wine, in the build's prefix, started in its own folder.
+# With a display, on it, for a person to use, until it ends. Without one, on a virtual
+# display, walked through page by page with clicks as a user would, a picture of each
+# page saved under build/run/.
 #   QUORVEX_RUN_EXE   the program (default build/win32/bin/QuorvexSetup.exe)
 #   QUORVEX_RUN_OUT   where the pictures go (default build/run)
 set -euo pipefail
@@ -13,10 +14,9 @@ exe=$(realpath "$exe")
 export QUORVEX_WINEPREFIX=${QUORVEX_WINEPREFIX:-$PWD/build/win32/wineprefix}
 export QUORVEX_E2E_BIN=${QUORVEX_E2E_BIN:-$PWD/build/win32/bin}
 
-if [[ -n ${DISPLAY:-} ]]; then
-  wine_run=$PWD/scripts/wine-run.sh
-  cd "$(dirname "$exe")"  # the installer finds its files beside itself
-  exec bash "$wine_run" "$exe"
-fi
 [[ -f $QUORVEX_E2E_BIN/probe.exe ]] || { echo "run: no probe.exe in $QUORVEX_E2E_BIN" >&2; exit 1; }
-exec python3 tests/e2e/walk_pages.py "$exe" "${QUORVEX_RUN_OUT:-build/run}"
+# A Wine desktop of its own (1024x768) in both cases: see tests/e2e/run_installer.py.
+if [[ -n ${DISPLAY:-} ]]; then
+  exec python3 tests/e2e/run_installer.py show "$exe"
+fi
+exec python3 tests/e2e/run_installer.py walk "$exe" "${QUORVEX_RUN_OUT:-build/run}"

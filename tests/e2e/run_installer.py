@@ -1,10 +1,16 @@
-"""Walks the installer through its pages like a user, on a private X server, and saves a
-picture of each page: `python3 walk_pages.py EXE OUT_FOLDER` (scripts/run.sh calls it).
+"""The installer for `make run` (scripts/run.sh calls this):
 
+    run_installer.py show EXE          on $DISPLAY, for a person, until it ends
+    run_installer.py walk EXE FOLDER   on a private X server, walked through its pages like
+                                       a user would, a picture of each page in FOLDER
+
+Both use a Wine desktop of their own: the prefix's default desktop keeps the display it
+was first made with, none if a test without X made it, and then no window can open on it.
 The first two pages share their title; the style page is the one with two radio buttons
 (child windows of class Button), the welcome page has none.
 """
 
+import os
 import sys
 from pathlib import Path
 
@@ -57,10 +63,25 @@ def walk(exe: Path, out: Path) -> int:
         return code
 
 
+def show(exe: Path, display: str) -> int:
+    with wine_gui.Session("show", display=display) as session:
+        program = session.launch(exe)
+        code = program.wait(timeout=None)
+        print(f"{exe.name} ended with status {code}", flush=True)
+        return code
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit("usage: walk_pages.py EXE OUT_FOLDER")
+    args = sys.argv[1:]
     try:
-        sys.exit(0 if walk(Path(sys.argv[1]), Path(sys.argv[2])) == 0 else 1)
+        if len(args) == 2 and args[0] == "show" and os.environ.get("DISPLAY"):
+            code = show(Path(args[1]), os.environ["DISPLAY"])
+        elif len(args) == 3 and args[0] == "walk":
+            code = walk(Path(args[1]), Path(args[2]))
+        else:
+            sys.exit("usage: run_installer.py show EXE (with $DISPLAY) | walk EXE FOLDER")
     except wine_gui.HarnessError as error:
         sys.exit(f"run: {error}")
+    except KeyboardInterrupt:
+        sys.exit(130)
+    sys.exit(0 if code == 0 else 1)

@@ -57,21 +57,31 @@ class Run(unittest.TestCase):
 
     def test_with_a_display_the_program_runs_on_it_until_it_ends(self):
         with wine_gui.Session("run-display") as session:
-            run = subprocess.Popen(["bash", str(RUN)], stdin=subprocess.DEVNULL, start_new_session=True,
-                                   env=self.env(DISPLAY=session.display, QUORVEX_E2E_SESSION=session.marker,
+            run = subprocess.Popen(["bash", str(RUN)], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True,
+                                   env=self.env(DISPLAY=session.display,
                                                 QUORVEX_RUN_EXE=str(session.bin / "one_window.exe")))
             try:
-                # Not on the session's Wine desktop: a window of its own on the X display.
-                xid = wine_gui.poll(lambda: session._x("search", "--name", "^one window$").split(), 20)
-                self.assertTrue(xid, "no X window titled 'one window'")
+                # run.sh's own Wine desktop, on the display it was given, over ours.
+                def desktop():
+                    found = session._x("search", "--name", r"^quorvex-.* - Wine desktop$").split()
+                    return [xid for xid in found if xid != session.desktop_xid]
+                xids = wine_gui.poll(desktop, 20)
+                self.assertTrue(xids, "no second Wine desktop on the display")
                 self.assertIsNone(run.poll())
-                session._input("windowfocus", xid[0])
-                session._input("key", "Escape")
-                self.assertEqual(run.wait(timeout=20), 0)
+                # Escape goes to the active window of the focused desktop: one_window's,
+                # once it is there; until then run.sh goes on waiting.
+                def ended():
+                    session._input("windowfocus", xids[0])
+                    session._input("key", "Escape")
+                    return run.poll() is not None or wine_gui.poll(lambda: run.poll() is not None, 0.5)
+                self.assertTrue(wine_gui.poll(ended, 20), "run.sh still running")
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(run.stdout.read(), "one_window.exe ended with status 0\n")
             finally:
                 if run.poll() is None:
                     run.kill()
                     run.wait()
+                run.stdout.close()
 
 
 if __name__ == "__main__":

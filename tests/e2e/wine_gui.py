@@ -9,8 +9,9 @@ start-up benchmark. Python standard library only.
         s.key("Escape")
         assert program.wait() == 7
 
-A session owns an X server of its own (so tests never touch the user's screen), a Wine
-virtual desktop on it named after the session, and one probe process (probe.exe serve)
+A session owns an X server of its own (so tests never touch the user's screen; `make run`
+passes the user's display instead), a Wine virtual desktop on it named after the session,
+and one probe process (probe.exe serve)
 that lists, starts and waits for programs on that desktop. Wine screen coordinates are
 desktop coordinates; the desktop's X window sits at a known place on the X root, so a
 point in a window's client area maps to the root by adding the client origin the probe
@@ -188,13 +189,16 @@ class Program:
         self.session, self.pid, self.exe = session, pid, exe
         self.exit_code = None
 
-    def wait(self, timeout: float = 15) -> int:
-        """Its exit code, as a signed 32-bit number (ExitProcess(-1) gives -1)."""
-        if self.exit_code is None:
-            ok, records = self.session.probe.call("wait-exit", self.pid, int(timeout * 1000))
-            if not ok:
+    def wait(self, timeout: float | None = 15) -> int:
+        """Its exit code, as a signed 32-bit number (ExitProcess(-1) gives -1); None waits
+        as long as it runs."""
+        while self.exit_code is None:
+            step = 1.0 if timeout is None else timeout  # short steps: Ctrl-C gets through
+            ok, records = self.session.probe.call("wait-exit", self.pid, int(step * 1000))
+            if ok:
+                self.exit_code = records[0]["exit"]
+            elif timeout is not None:
                 self.session.fail(f"{self.exe.name} (pid {self.pid}) still running after {timeout} s")
-            self.exit_code = records[0]["exit"]
         return self.exit_code
 
     def running(self) -> bool:
@@ -217,7 +221,7 @@ class Session:
     """An X server, a Wine desktop on it and a probe; a context manager."""
 
     def __init__(self, name: str = "session", *, bin_dir=None, prefix=None, artifacts=None,
-                 screen=SCREEN, timeout: float = 20):
+                 screen=SCREEN, timeout: float = 20, display: str | None = None):
         self.name = re.sub(r"[^A-Za-z0-9_.-]", "_", name)
         self.bin = Path(bin_dir) if bin_dir else _default_bin()
         self.prefix = Path(prefix) if prefix else _default_prefix()
@@ -228,7 +232,8 @@ class Session:
         # session can tell the leftovers of one that was killed.
         self.marker = f"{os.getpid()}-{uuid.uuid4().hex[:12]}"
         self.desktop = f"quorvex-{self.marker}"
-        self.display = None
+        self.display = display  # None: an X server of our own
+        self._own_x = display is None
         self.env: dict = {}
         self.desktop_origin = (0, 0)
         self.programs: list[Program] = []
@@ -266,7 +271,8 @@ class Session:
         # long as they run: not a pipe anyone waits on.
         self._log = open(self.artifacts / "wine.log", "wb")
         self.env = dict(os.environ, QUORVEX_WINEPREFIX=str(self.prefix), QUORVEX_E2E_SESSION=self.marker)
-        self._start_x()
+        if self._own_x:
+            self._start_x()
         self.env["DISPLAY"] = self.display
         subprocess.run(["bash", str(WINE_RUN), "--init"], env=self.env, check=True,
                        stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log)
