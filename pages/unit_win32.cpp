@@ -215,6 +215,18 @@ LRESULT CALLBACK Unit::OwnProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 LRESULT Unit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   switch (message) {
+    case WM_ERASEBKGND:
+      if (DrawsItself()) return 1;
+      break;
+    case WM_PAINT:
+      if (DrawsItself()) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        Paint(dc, ps.rcPaint);
+        EndPaint(hwnd_, &ps);
+        return 0;
+      }
+      break;
     case WM_SETCURSOR:
       if (reinterpret_cast<HWND>(wParam) == hwnd_ && LOWORD(lParam) == HTCLIENT && SetCursorForPointer())
         return TRUE;

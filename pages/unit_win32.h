@@ -56,6 +56,10 @@ class Unit {
  protected:
   // A kind's own windows handle their messages here.
   virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // Kinds that draw their whole window override Paint; the base then answers WM_PAINT and
+  // leaves no background to erase.
+  virtual bool DrawsItself() const { return false; }
+  virtual void Paint(HDC dc, const RECT& area) { (void)dc, (void)area; }
   // A kind property was written; the stored value is already in place.
   virtual void OnWritten(int index) { (void)index; }
   // Kind properties that live in the window rather than in the stored values.

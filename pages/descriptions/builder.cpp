@@ -63,6 +63,25 @@ std::vector<Setting> LabelSettings(const char* caption) {
           Text(28, "")};
 }
 
+std::vector<Setting> ButtonControlSettings(const char* caption, bool selected, bool withDataFields) {
+  std::vector<Setting> s = {Image(8, {}),
+                            Number(9, 0),
+                            Number(10, 0),
+                            Text(11, caption),
+                            Number(12, 0),
+                            Number(13, 0),
+                            Number(14, 1),
+                            Number(15, static_cast<int32_t>(kWhite)),
+                            Number(16, static_cast<int32_t>(kPageBlue)),
+                            Font(17, &kPageFont),
+                            Number(18, selected)};
+  if (withDataFields) {
+    s.push_back(Text(19, ""));
+    s.push_back(Text(20, ""));
+  }
+  return s;
+}
+
 std::vector<Setting> ButtonSettings(Picture face) {
   return {Number(8, 0),      Number(9, 0),  Image(10, face),
           Image(11, {}),     Image(12, {}), Image(13, {}),

@@ -28,6 +28,9 @@ UnitDescription PageWindow(const char* title, std::vector<Binding> bindings = {}
 std::vector<Setting> PictureSettings(Picture picture, int32_t displayMode);
 // The pages' labels: white text in the page font over the tiled page background.
 std::vector<Setting> LabelSettings(const char* caption);
+// The pages' check box and radio buttons: white text in the page font on the page blue,
+// left and centred, no picture; a check box also has its (unused) data fields.
+std::vector<Setting> ButtonControlSettings(const char* caption, bool selected, bool withDataFields);
 // A push picture button with a normal picture only.
 std::vector<Setting> ButtonSettings(Picture face);
 

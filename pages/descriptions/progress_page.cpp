@@ -16,21 +16,9 @@ const PageDescription& ProgressPage() {
     p.window = PageWindow("正在安装 Quorvex", {{kCreated, NoArguments<app::OnProgressCreated>}});
     for (Setting& s : p.window.settings)
       if (s.index == 15) s.number = 1;  // the only page with a control box
-    std::vector<Setting> check = {Image(8, {}),
-                                  Number(9, 0),
-                                  Number(10, 0),
-                                  Text(11, "创建桌面快捷方式"),
-                                  Number(12, 0),
-                                  Number(13, 0),
-                                  Number(14, 1),
-                                  Number(15, static_cast<int32_t>(kWhite)),
-                                  Number(16, static_cast<int32_t>(kPageBlue)),
-                                  Font(17, &kPageFont),
-                                  Number(18, 1),
-                                  Text(19, ""),
-                                  Text(20, "")};
     p.units = {
-        Unit(401, "选择框1", Kind::CheckBox, "图片框1", {24, 144, 152, 24}, check),
+        Unit(401, "选择框1", Kind::CheckBox, "图片框1", {24, 144, 152, 24},
+             ButtonControlSettings("创建桌面快捷方式", true, true)),
         Unit(402, "图形按钮2", Kind::PicBtn, "图片框1", {312, 224, 80, 30}, ButtonSettings(pic::FaceFinish()),
              {{kClick, NoArguments<app::OnFinish>}}),
         Unit(403, "标签6", Kind::Label, "图片框1", {24, 112, 312, 24}, LabelSettings("")),

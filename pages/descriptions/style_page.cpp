@@ -5,24 +5,6 @@
 #include "pages/pictures.h"
 
 namespace quorvex::pages {
-namespace {
-
-std::vector<Setting> RadioSettings(const char* caption, bool selected) {
-  using namespace build;
-  return {Image(8, {}),
-          Number(9, 0),
-          Number(10, 0),
-          Text(11, caption),
-          Number(12, 0),
-          Number(13, 0),
-          Number(14, 1),
-          Number(15, static_cast<int32_t>(kWhite)),
-          Number(16, static_cast<int32_t>(kPageBlue)),
-          Font(17, &kPageFont),
-          Number(18, selected)};
-}
-
-}  // namespace
 
 const PageDescription& StylePage() {
   using namespace build;
@@ -39,8 +21,8 @@ const PageDescription& StylePage() {
              {{kClick, NoArguments<app::OnStyleNext>}}),
         Unit(205, "图形按钮1", Kind::PicBtn, "图片框1", {8, 216, 80, 30}, ButtonSettings(pic::FaceExit()),
              {{kClick, NoArguments<app::ConfirmExit>}}),
-        Unit(206, "单选框2", Kind::RadioBox, "", {88, 184, 88, 24}, RadioSettings("2.0风格", true)),
-        Unit(207, "单选框1", Kind::RadioBox, "", {216, 184, 88, 24}, RadioSettings("经典风格", false)),
+        Unit(206, "单选框2", Kind::RadioBox, "", {88, 184, 88, 24}, ButtonControlSettings("2.0风格", true, false)),
+        Unit(207, "单选框1", Kind::RadioBox, "", {216, 184, 88, 24}, ButtonControlSettings("经典风格", false, false)),
         Unit(208, "图片框1", Kind::PicBox, "", {0, 0, 400, 264}, PictureSettings(pic::Background(), 0)),
     };
     p.units[5].tabStop = p.units[6].tabStop = true;

@@ -42,23 +42,8 @@ class Label final : public Unit {
     if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
   }
 
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-    switch (message) {
-      case WM_ERASEBKGND:
-        return 1;
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd_, &ps);
-        Paint(dc, ps.rcPaint);
-        EndPaint(hwnd_, &ps);
-        return 0;
-      }
-    }
-    return Unit::HandleMessage(message, wParam, lParam);
-  }
-
- private:
-  void Paint(HDC dc, const RECT& area) {
+  bool DrawsItself() const override { return true; }
+  void Paint(HDC dc, const RECT& area) override {
     // The picture is decoded when the label is first drawn, not when it is made.
     if (!pictureDecoded_) {
       picture_ = DecodePicture(PictureOf(kPicture));
@@ -84,6 +69,7 @@ class Label final : public Unit {
     PaintCaption(dc, textArea);
   }
 
+ private:
   void PaintPicture(HDC dc, const RECT& client, const RECT& area, COLORREF back) {
     int mode = Number(kPictureMode);
     int w = picture_.width(), h = picture_.height();

@@ -26,23 +26,8 @@ class PicBox final : public Unit {
     if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
   }
 
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-    switch (message) {
-      case WM_ERASEBKGND:
-        return 1;
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd_, &ps);
-        Paint(dc);
-        EndPaint(hwnd_, &ps);
-        return 0;
-      }
-    }
-    return Unit::HandleMessage(message, wParam, lParam);
-  }
-
- private:
-  void Paint(HDC dc) {
+  bool DrawsItself() const override { return true; }
+  void Paint(HDC dc, const RECT&) override {
     RECT client;
     GetClientRect(hwnd_, &client);
     HBRUSH brush = CreateSolidBrush(ResolveBackColour(static_cast<uint32_t>(Number(kBackColour))));
@@ -54,6 +39,7 @@ class PicBox final : public Unit {
                                 Number(kDisplayMode)));
   }
 
+ private:
   Bitmap picture_;
 };
 

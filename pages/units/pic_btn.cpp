@@ -34,17 +34,17 @@ class PicBtn final : public Unit {
     if (hwnd_) Changed();
   }
 
+  bool DrawsItself() const override { return true; }
+  void Paint(HDC dc, const RECT&) override {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const Bitmap& shown = Shown();
+    if (shown) DrawBitmap(dc, shown, RECT{0, 0, shown.width(), shown.height()});
+  }
+
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
-      case WM_ERASEBKGND:
-        return 1;
-      case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd_, &ps);
-        Paint(dc);
-        EndPaint(hwnd_, &ps);
-        return 0;
-      }
       case WM_ENABLE:
         Changed();
         return 0;
@@ -117,14 +117,6 @@ class PicBtn final : public Unit {
     if (state_ == kHover && pictures_[1]) return pictures_[1];
     if (state_ == kPressed && pictures_[2]) return pictures_[2];
     return pictures_[0];
-  }
-
-  void Paint(HDC dc) {
-    RECT client;
-    GetClientRect(hwnd_, &client);
-    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    const Bitmap& shown = Shown();
-    if (shown) DrawBitmap(dc, shown, RECT{0, 0, shown.width(), shown.height()});
   }
 
   // Pixels of the transparent colour are cut out of the window's shape.
