@@ -65,8 +65,8 @@ class Harness(unittest.TestCase):
     def test_double_click_and_keys_reach_the_window(self):
         _, window = self.start("keys")
         for action, point, colour in [
-            (lambda: self.session.key("Return"), (5, 5), RETURN),
-            (lambda: self.session.key("Tab"), (5, 5), TAB),
+            (lambda: self.session.key("Return", window=window), (5, 5), RETURN),
+            (lambda: self.session.key("Tab", window=window), (5, 5), TAB),
             (lambda: self.session.double_click(window, 300, 200), (250, 100), DOUBLE_CLICKED),
         ]:
             action()
@@ -79,7 +79,7 @@ class Harness(unittest.TestCase):
                 if how == "close":
                     self.session.probe.call("close", window["hwnd"])
                 else:
-                    self.session.key(how)
+                    self.session.key(how, window=window)
                 self.assertEqual(program.wait(10), expected)
                 self.session.wait_gone(window, 5)
 
@@ -91,8 +91,7 @@ class Harness(unittest.TestCase):
              self.session.desktop, "run", str(self.one_window), "--title", title, "--exit", "-1"],
             env=self.session.env, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
         self.addCleanup(runner.kill)
-        self.session.window(title)
-        self.session.key("Escape")
+        self.session.key("Escape", window=self.session.window(title))
         out, _ = runner.communicate(timeout=15)
         records = [json.loads(line) for line in out.splitlines()]
         self.assertEqual(records[-1]["exit"], -1)

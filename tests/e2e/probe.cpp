@@ -4,6 +4,8 @@
 //   probe [--desktop NAME] list
 //   probe [--desktop NAME] children HWND
 //   probe [--desktop NAME] wait-visible TITLE TIMEOUT_MS
+//   probe [--desktop NAME] foreground
+//   probe [--desktop NAME] idle HWND TIMEOUT_MS
 //   probe [--desktop NAME] launch-and-time [--close] EXE TITLE [TIMEOUT_MS]
 //   probe [--desktop NAME] run EXE [ARG...]        exit status is the program's
 //   probe font FACE
@@ -185,6 +187,32 @@ HWND FindVisible(const std::wstring& title, DWORD pid) {
       return hwnd;
   }
   return nullptr;
+}
+
+bool PaintPending(HWND hwnd) {
+  if (GetUpdateRect(hwnd, nullptr, FALSE)) return true;
+  std::vector<HWND> children;
+  EnumChildWindows(hwnd, Collect, reinterpret_cast<LPARAM>(&children));
+  for (HWND child : children)
+    if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) return true;
+  return false;
+}
+
+double Now();
+
+// Until the window's thread answers a message and nothing of the window is left to paint:
+// what a person sees is then what the program drew.
+bool WaitIdle(HWND hwnd, double timeout) {
+  double deadline = Now() + timeout;
+  for (;;) {
+    DWORD_PTR ignored;
+    double left = deadline - Now();
+    if (left <= 0 || !IsWindow(hwnd)) return false;
+    if (SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, UINT(left), &ignored) &&
+        !PaintPending(hwnd))
+      return true;
+    Sleep(1);
+  }
 }
 
 double Now() {
@@ -463,6 +491,21 @@ bool Dispatch(const std::vector<std::wstring>& args, std::map<DWORD, HANDLE>& la
       return false;
     }
     Describe(hwnd).Emit();
+    return true;
+  }
+  if (command == L"idle" && rest.size() == 2) {
+    HWND hwnd = (HWND)(uintptr_t)_wcstoui64(rest[0].c_str(), nullptr, 0);
+    bool idle = WaitIdle(hwnd, _wtof(rest[1].c_str()));
+    Json().Bool("idle", idle).Emit();
+    return idle;
+  }
+  if (command == L"foreground") {
+    // Keys go to the foreground window: a caller waits for the right one first.
+    HWND hwnd = GetForegroundWindow();
+    if (hwnd)
+      Describe(hwnd).Emit();
+    else
+      Json().Number("hwnd", 0LL).Emit();
     return true;
   }
   if (command == L"launch-and-time") return LaunchAndTime(rest);

@@ -57,7 +57,7 @@ def walk(exe: Path, out: Path) -> int:
             if leave == "next":
                 session.click(window, *NEXT)
             else:
-                session.key(leave)
+                session.key(leave, window=window)
         code = program.wait()
         print(f"{exe.name} ended with status {code}", flush=True)
         return code

@@ -6,7 +6,7 @@ start-up benchmark. Python standard library only.
         window = s.window("one window")
         s.click(window, 100, 50)
         s.wait_pixel(window, 100, 50, (255, 0, 0))
-        s.key("Escape")
+        s.key("Escape", window=window)
         assert program.wait() == 7
 
 A session owns an X server of its own (so tests never touch the user's screen; `make run`
@@ -469,8 +469,19 @@ class Session:
     def double_click(self, window, x: int, y: int) -> None:
         self.click(window, x, y, double=True)
 
-    def key(self, *names: str) -> None:
-        """X key names: Escape, Return, Tab, alt+F4, ..., to the active window."""
+    def foreground(self) -> dict:
+        """The window keys go to now ({"hwnd": 0} if none)."""
+        return self.probe.call("foreground")[1][0]
+
+    def key(self, *names: str, window=None) -> None:
+        """X key names: Escape, Return, Tab, alt+F4, ..., to the foreground window; with
+        window, once that window is it (a new window is shown a moment before it is
+        activated, and keys sent in between are lost)."""
+        if window is not None:
+            hwnd = _hwnd(window)
+            self.wait_until(lambda: self.foreground()["hwnd"] == hwnd,
+                            f"window {window.get('title')!r} in the foreground for keys {names}",
+                            seen=lambda: f"foreground {self.foreground()}")
         # Two calls: chained after windowfocus, xdotool would send the keys as synthetic
         # events to that window rather than through XTEST.
         self._input("windowfocus", self.desktop_xid)
@@ -499,18 +510,22 @@ class Session:
         return Screenshot(None, *parse_ppm(done.stdout))
 
     def settled_shot(self, window, path, timeout: float | None = None) -> Screenshot:
-        """The window's outer rectangle once two grabs 100 ms apart agree, saved as PNG:
-        a page that is still drawing itself is not what a person would see."""
+        """The window's outer rectangle as a person would see it, saved as PNG: once its
+        program has nothing left to paint (the probe's idle), and then two grabs 100 ms
+        apart agree and show more than one colour, which the bare desktop would."""
         timeout = self.timeout if timeout is None else timeout
         deadline = time.monotonic() + timeout
+        ok, _ = self.probe.call("idle", _hwnd(window), int(timeout * 1000))
+        if not ok:
+            self.fail(f"window {window['title']!r} still busy painting (or gone) after {timeout} s")
         last = self._grab().crop(window["rect"])
         while True:
             time.sleep(0.1)
             shot = self._grab().crop(window["rect"])
-            if shot.rgb == last.rgb:
+            if shot.rgb == last.rgb and len(set(shot.rgb[i : i + 3] for i in range(0, len(shot.rgb), 3))) > 1:
                 return shot.save(path)
             if time.monotonic() >= deadline:
-                self.fail(f"window {window['title']!r} kept changing for {timeout} s")
+                self.fail(f"window {window['title']!r} not drawn steadily within {timeout} s")
             last = shot
 
     def wait_pixel(self, window, x: int, y: int, colour, timeout: float | None = None) -> Screenshot:
