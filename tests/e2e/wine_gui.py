@@ -459,8 +459,9 @@ class Session:
     def click(self, window, x: int, y: int, button: int = 1, double: bool = False) -> None:
         """A real click (XTEST) at client point (x, y) of the window."""
         rx, ry = self.to_root(window, x, y)
-        if not (0 <= rx < self.screen[0] and 0 <= ry < self.screen[1]):
-            self.fail(f"client point ({x},{y}) of {window['title']!r} is off the screen at ({rx},{ry})")
+        sx, sy = rx - self.desktop_origin[0], ry - self.desktop_origin[1]
+        if not (0 <= sx < self.screen[0] and 0 <= sy < self.screen[1]):
+            self.fail(f"client point ({x},{y}) of {window['title']!r} is off the desktop at ({sx},{sy})")
         repeat = ["--repeat", "2", "--delay", "60"] if double else []
         # No --sync: the X server keeps the order of XTEST events anyway, and xdotool's
         # --sync waits 15 s when the pointer is already there.
