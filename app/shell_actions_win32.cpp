@@ -8,6 +8,14 @@
 #include <vector>
 
 namespace quorvex::app {
+namespace {
+
+// The three identifiers, here rather than from libuuid, which would bring 40 KB of others.
+const CLSID kShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID kShellLinkA = {0x000214EE, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID kPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+}  // namespace
 
 std::string WithTrailingByteSeparator(std::string path) {
   if (!path.empty() && path.back() != '\\') path += '\\';
@@ -26,11 +34,11 @@ bool CreateShortcut(const char* shortcutFile, const char* target, const char* de
                     const char* arguments, const char* workingFolder) {
   if (!shortcutFile || !target) return false;
   IShellLinkA* link = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+  if (FAILED(CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, kShellLinkA,
                               reinterpret_cast<void**>(&link))))
     return false;
   IPersistFile* file = nullptr;
-  if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+  if (FAILED(link->QueryInterface(kPersistFile, reinterpret_cast<void**>(&file)))) {
     link->Release();
     return false;
   }

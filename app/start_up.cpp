@@ -33,6 +33,9 @@ int StartUp() {
   installFolder.reset();
   runtime::RegisterExitRoutine(ReleaseGlobals);
   runtime::LoadStartUpPage(pages::kWelcomePage);
+  // Only the finish's shortcut needs OLE. Started once the first page is up, it costs
+  // the user nothing to look at: a third of the start-up time on Wine.
+  runtime::InitialiseOle();
   runtime::MessageLoop();
   return 0;
 }

@@ -141,3 +141,6 @@ missed=0
 cat "$report"
 # A benchmark reports; it does not fail the build over a missed target.
 [[ $missed == 0 ]] || echo "bench: quorvex-payload misses a target (see build/bench/extract.md)" >&2
+
+# The installer itself, under Wine: start-up, the installation run, size.
+bash bench/installer.sh

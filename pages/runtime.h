@@ -17,8 +17,10 @@ namespace quorvex::runtime {
 
 using ExitRoutine = void (*)();
 
-// Heap, OLE, the run directory made current, the descriptions the runtime can load.
+// The run directory made current, the common controls, the descriptions it can load.
 void Initialise(const std::vector<const pages::PageDescription*>& pages);
+// OLE on this (the GUI) thread, once; undone by EndProgram.
+void InitialiseOle();
 void RegisterExitRoutine(ExitRoutine routine);
 
 // Builds the page hidden, raises its created event, then shows and activates it.

@@ -205,8 +205,11 @@ using pages::S;
 using pages::Unit;
 using pages::UnitDescription;
 
-void Initialise(const std::vector<const pages::PageDescription*>& pageList) {
+void InitialiseOle() {
   if (!S().oleReady) S().oleReady = SUCCEEDED(OleInitialize(nullptr));
+}
+
+void Initialise(const std::vector<const pages::PageDescription*>& pageList) {
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_TREEVIEW_CLASSES |
                                                         ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);

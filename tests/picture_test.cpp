@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pages/picture_win32.h"
 #include "tests/support/test_disk.h"
@@ -64,6 +66,44 @@ TEST(Pictures, BrokenOrAbsentPicturesAreAbsent) {
     EXPECT_FALSE(Decode(bytes)) << bytes.size() << " bytes";
   // A picture cut short still decodes what is there, as libjpeg pads the rest.
   EXPECT_TRUE(Decode(face.substr(0, face.size() / 2)));
+}
+
+}  // namespace
+}  // namespace quorvex::pages
+
+namespace quorvex::pages {
+namespace {
+
+// The program icon: eleven images, each size loadable, the 128-pixel one kept as PNG.
+TEST(ProgramIcon, HoldsElevenImagesThatWindowsCanLoad) {
+  std::string icon = PictureFile("quorvex.ico");
+  ASSERT_GE(icon.size(), 6u + 11 * 16) << "set QUORVEX_PICTURES";
+  auto word = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(icon[at])) |
+                                      static_cast<unsigned>(static_cast<unsigned char>(icon[at + 1])) << 8; };
+  ASSERT_EQ(word(4), 11u);
+  std::vector<std::pair<int, int>> entries;  // size, bits per pixel
+  for (size_t i = 0; i < 11; ++i) {
+    int size = static_cast<unsigned char>(icon[6 + 16 * i]);
+    entries.push_back({size == 0 ? 256 : size, static_cast<int>(word(6 + 16 * i + 6))});
+  }
+  EXPECT_EQ(entries, (std::vector<std::pair<int, int>>{{16, 4}, {16, 8}, {16, 32}, {32, 4}, {32, 8}, {32, 32},
+                                                       {48, 4}, {48, 8}, {48, 32}, {32, 1}, {128, 32}}));
+  const char* folder = std::getenv("QUORVEX_PICTURES");
+  std::string path = std::string("Z:") + (folder ? folder : "") + "/quorvex.ico";
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  for (int size : {16, 32, 48, 128}) {
+    HICON loaded = static_cast<HICON>(LoadImageA(nullptr, path.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE));
+    ASSERT_NE(loaded, nullptr) << size;
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(loaded, &info));
+    BITMAP bitmap = {};
+    GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, size);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    DestroyIcon(loaded);
+  }
 }
 
 }  // namespace

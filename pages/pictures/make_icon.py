@@ -11,6 +11,7 @@ entries, palette ones (1, 4 and 8 bits) included, are laid out here by hand.
 import math
 import os
 import struct
+import zlib
 
 BLUE = (42, 65, 133)
 WHITE = (255, 255, 255)
@@ -166,8 +167,22 @@ def dib(size, bits):
     return header + palette + image
 
 
+def png(size):
+    """A 32-bit RGBA PNG: the way icons keep their large images (a 128-pixel DIB would
+    weigh 64 KB in every copy of the installer)."""
+    rows = b"".join(b"\0" + b"".join(bytes((round(r), round(g), round(b), round(a * 255))) if a > 0
+                                      else bytes(4) for r, g, b, a in row)
+                    for row in render(size))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
 def build():
-    images = [dib(size, bits) for size, bits in ENTRIES]
+    images = [png(size) if size >= 128 else dib(size, bits) for size, bits in ENTRIES]
     out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
     offset = 6 + 16 * len(images)
     for (size, bits), data in zip(ENTRIES, images):

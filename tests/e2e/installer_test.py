@@ -220,7 +220,7 @@ class Installer(unittest.TestCase):
             face = region(l, 216, l + 80, 246)
             self.assertGreater(sum(near(c, FACE, 30) for c in face), 1500, f"face {l}; {shot.path}")
             self.assertGreater(sum(whitish(c) for c in face), 40, f"face {l}; {shot.path}")
-        self.session.key("Escape")
+        self.session.key("Escape", window=welcome)
         self.assertEqual(program.wait(), 0)
 
     def test_style_choice_is_written_when_the_style_page_is_left(self):
@@ -252,7 +252,7 @@ class Installer(unittest.TestCase):
                 self.assertEqual(self.settings_text(), before, "nothing is written before next")
                 folder = self.to_folder(program, style)
                 self.assertEqual(self.settings_text(), after)
-                self.session.key("Escape")
+                self.session.key("Escape", window=folder)
                 self.assertEqual(program.wait(), 0)
                 self.session.wait_gone(folder)
 
@@ -283,7 +283,7 @@ class Installer(unittest.TestCase):
         written = self.settings_text()
         self.session.click(folder, *EXIT)
         box = self.session.window(CONFIRM, pid=program.pid)
-        self.session.key("Return")  # OK is the default button
+        self.session.key("Return", window=box)  # OK is the default button
         self.assertEqual(program.wait(), 0)
         self.session.wait_gone(box)
         self.assertEqual(self.settings_text(), written)
@@ -299,7 +299,7 @@ class Installer(unittest.TestCase):
                 if page == "folder":
                     window = self.to_folder(program, window)
                 written = self.settings_text()
-                self.session.key("Escape")
+                self.session.key("Escape", window=window)
                 self.assertEqual(program.wait(), 0)
                 self.assertEqual(self.settings_text(), written)
                 self.assertEqual(written is not None, page == "folder")
@@ -361,7 +361,7 @@ class Installer(unittest.TestCase):
         shortcut.unlink(missing_ok=True)
         program, welcome = self.start()
         _, progress, _ = self.install(program, welcome)
-        self.session.key("Escape")
+        self.session.key("Escape", window=progress)
         self.assertEqual(program.wait(), 0)
         self.assertTrue((self.folder / ARCHIVE).exists(), "Esc leaves the temporary archive")
         self.assertFalse(shortcut.exists())
@@ -384,10 +384,10 @@ class Installer(unittest.TestCase):
                 program = self.session.launch(run / "QuorvexSetup.exe")
                 self.addCleanup(program.kill)
                 welcome = self.session.window(INSTALLER, pid=program.pid)
-                self.failed_run(program, welcome)
+                progress, _ = self.failed_run(program, welcome)
                 self.assertFalse((run / ARCHIVE).exists(), "no temporary archive is left")
                 self.assertEqual(list((run / TOP).glob("*")) if (run / TOP).exists() else [], [])
-                self.session.key("Escape")
+                self.session.key("Escape", window=progress)
                 self.assertEqual(program.wait(), 0)
 
     def test_folder_tree_choice_decides_the_install_folder(self):
@@ -408,13 +408,13 @@ class Installer(unittest.TestCase):
                 folder = self.to_folder(program, self.to_style(program, welcome))
                 self.session.click(folder, 200, 20)  # on the question: the page is active
                 time.sleep(0.2)
-                self.session.key("Tab", "Down")
+                self.session.key("Tab", "Down", window=folder)
                 row = self.session.wait_until(lambda: self.selected_row(folder, quiet=True),
                                               "the sub-folder selected in the focused tree", timeout=5)
                 if how == "click":
                     self.session.click(folder, *row)
                 elif how == "Return":
-                    self.session.key("Return")
+                    self.session.key("Return", window=folder)
                 elif how == "double":
                     self.session.double_click(folder, *row)
                 else:

@@ -101,7 +101,8 @@ bool watchdogFired = false;
 
 void CALLBACK RunSteps(HWND, UINT, UINT_PTR, DWORD) {
   DWORD now = GetTickCount() - started;
-  while (nextStep < steps->size() && (*steps)[nextStep].at <= now) (*steps)[nextStep++].action();
+  // One step a tick: after a stall, steps still see the messages the one before posted.
+  if (nextStep < steps->size() && (*steps)[nextStep].at <= now) (*steps)[nextStep++].action();
   if (now > 8000 && !watchdogFired) {
     watchdogFired = true;
     for (int32_t id : watchedPages) rt::DestroyPage(id, true);
