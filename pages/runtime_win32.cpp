@@ -167,7 +167,13 @@ UINT DeferredDestroyMessage() { return WM_APP + 0x51; }
 void OnPageWindowGone(LivePage& page) {
   page.gone = true;
   RemoveFromLoaded(page);
-  if (S().loaded.empty() && S().loopStarted) PostQuitMessage(0);
+  if (S().loaded.empty()) {
+    if (S().loopStarted) PostQuitMessage(0);
+    return;
+  }
+  // A page that goes while it holds the foreground would leave the pages without one, and
+  // keys would reach none: the newest page takes it.
+  if (!GetForegroundWindow()) SetForegroundWindow(S().loaded.back()->hwnd());
 }
 
 HICON ProgramIcon(bool small) {
