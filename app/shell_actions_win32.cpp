@@ -15,6 +15,19 @@ const CLSID kShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0
 const IID kShellLinkA = {0x000214EE, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID kPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+// The shell's and COM's libraries are loaded on first use, at the finish: imported, they
+// would be loaded before the first page is shown.
+template <typename Function>
+Function Resolve(const char* library, const char* name) {
+  HMODULE module = GetModuleHandleA(library);
+  if (!module) module = LoadLibraryA(library);
+  return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
+using SpecialFolderPathFunction = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
+using CoCreateInstanceFunction = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
+using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+
 }  // namespace
 
 std::string WithTrailingByteSeparator(std::string path) {
@@ -25,7 +38,8 @@ std::string WithTrailingByteSeparator(std::string path) {
 std::string GetSpecialFolder(int code) {
   if (code != kDesktopFolder) return {};
   char path[260] = {};
-  if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) return {};
+  auto specialFolderPath = Resolve<SpecialFolderPathFunction>("shell32.dll", "SHGetSpecialFolderPathA");
+  if (!specialFolderPath || !specialFolderPath(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) return {};
   return WithTrailingByteSeparator(path);
 }
 
@@ -33,8 +47,9 @@ std::string GetSpecialFolder(int code) {
 bool CreateShortcut(const char* shortcutFile, const char* target, const char* description,
                     const char* arguments, const char* workingFolder) {
   if (!shortcutFile || !target) return false;
+  auto coCreateInstance = Resolve<CoCreateInstanceFunction>("ole32.dll", "CoCreateInstance");
   IShellLinkA* link = nullptr;
-  if (FAILED(CoCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, kShellLinkA,
+  if (!coCreateInstance || FAILED(coCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, kShellLinkA,
                               reinterpret_cast<void**>(&link))))
     return false;
   IPersistFile* file = nullptr;
@@ -63,8 +78,9 @@ bool CreateShortcut(const char* shortcutFile, const char* target, const char* de
 
 void RunShellVerb(int verb, const char* item, const char* parameters, const char* directory, int showMode) {
   if (verb != kOpenVerb) return;
-  ShellExecuteA(nullptr, "open", item ? item : "", parameters, directory ? directory : "",
-                showMode < 0 ? SW_SHOWNORMAL : showMode);
+  if (auto shellExecute = Resolve<ShellExecuteFunction>("shell32.dll", "ShellExecuteA"))
+    shellExecute(nullptr, "open", item ? item : "", parameters, directory ? directory : "",
+                 showMode < 0 ? SW_SHOWNORMAL : showMode);
 }
 
 }  // namespace quorvex::app

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <ole2.h>
 
 #include <algorithm>
 
@@ -211,8 +210,16 @@ using pages::S;
 using pages::Unit;
 using pages::UnitDescription;
 
+// OLE's libraries are loaded when OLE starts, not with the program: they would delay the
+// first page while nothing needs them yet.
 void InitialiseOle() {
-  if (!S().oleReady) S().oleReady = SUCCEEDED(OleInitialize(nullptr));
+  if (S().oleReady) return;
+  using OleInitializeFunction = HRESULT(WINAPI*)(LPVOID);
+  HMODULE ole = LoadLibraryA("ole32.dll");
+  auto initialise = ole ? reinterpret_cast<OleInitializeFunction>(
+                              reinterpret_cast<void*>(GetProcAddress(ole, "OleInitialize")))
+                        : nullptr;
+  S().oleReady = initialise && SUCCEEDED(initialise(nullptr));
 }
 
 void Initialise(const std::vector<const pages::PageDescription*>& pageList) {
@@ -407,7 +414,12 @@ int MessageLoop() {
   if (S().runtimeWindow) DestroyWindow(S().runtimeWindow);
   for (HICON& icon : S().icons)
     if (icon) DestroyIcon(icon), icon = nullptr;
-  if (S().oleReady) OleUninitialize();
+  if (S().oleReady) {
+    using OleUninitializeFunction = void(WINAPI*)();
+    if (auto end = reinterpret_cast<OleUninitializeFunction>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ole32.dll"), "OleUninitialize"))))
+      end();
+  }
   ExitProcess(static_cast<UINT>(exitCode));
 }
 

@@ -5,8 +5,9 @@ set -euo pipefail
 : "${QUORVEX_WINEPREFIX:?set QUORVEX_WINEPREFIX to the Wine prefix of the build}"
 export WINEPREFIX="$QUORVEX_WINEPREFIX" WINEARCH=win32 WINEDEBUG=-all
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-# No Mono or Gecko installers: the tests need neither.
-export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+# No Mono or Gecko installers: the tests need neither. No menu builder: shortcuts saved in
+# the prefix must not turn into launchers on the Linux side.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
@@ -19,6 +20,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   flock -u 9
 fi
 [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: could not create $WINEPREFIX" >&2; exit 1; }
+# Wine links the user's desktop folder to the Linux home; the prefix keeps its own, so
+# that what the installer puts on the desktop stays in the build tree.
+for desktop in "$WINEPREFIX"/drive_c/users/*/Desktop; do
+  if [ -L "$desktop" ]; then rm -f "$desktop" && mkdir -p "$desktop"; fi
+done
 
 # The pages ask for 微软雅黑, which Wine lacks: it is to be drawn with the CJK face the
 # set-up installs. user.reg stores the value name escaped; a grep of it is the cheap check.
