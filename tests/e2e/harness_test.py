@@ -1,11 +1,14 @@
 """The harness, tried on one_window.exe: placement, titles, real clicks and keys landing
-where the harness says, screenshots, exit codes, failure messages; the prefix's font."""
+where the harness says, screenshots, exit codes, failure messages; the prefix's font; the
+probe's timed runs and writes the benchmark uses."""
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import unittest
+import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -105,6 +108,43 @@ class Harness(unittest.TestCase):
         shot = Path(message.split("screenshot: ")[1].strip())
         self.assertTrue(shot.is_file(), message)
         self.assertEqual(shot.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
+
+    def test_timed_runs_and_writes_report_what_happened(self):
+        work = self.session.artifacts / "timed"
+        shutil.rmtree(work, ignore_errors=True)
+        work.mkdir(parents=True)
+        archive = work / "small.zip"
+        body = b"timed extraction\r\n" * 1000
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("top/", b"")
+            z.writestr("top/body.txt", body)
+        dos = lambda path: "Z:" + str(path).replace("/", "\\")
+        extractor = self.session.bin / "quorvex-payload.exe"
+        # command, whether the probe succeeds, the program's exit status, what lands where.
+        cases = [
+            ("extract", ["time-run", extractor, "extract", dos(archive), dos(work / "out")], True, 0,
+             work / "out" / "top" / "body.txt", body),
+            ("extract a missing archive", ["time-run", extractor, "extract", dos(work / "none.zip"), dos(work / "o2")],
+             True, 1, None, None),
+            ("start a missing program", ["time-run", work / "none.exe"], False, None, None, None),
+            ("write", ["time-write", archive, work / "copy.zip"], True, None, work / "copy.zip", archive.read_bytes()),
+            ("write into a missing folder", ["time-write", archive, work / "no" / "copy.zip"], False, None, None, None),
+            ("write a missing file", ["time-write", work / "none.zip", work / "copy2.zip"], False, None, None, None),
+        ]
+        for name, command, ok, status, lands, data in cases:
+            with self.subTest(name):
+                done, records = self.session.probe.call(*command)
+                self.assertEqual(done, ok, records)
+                if not ok:
+                    self.assertIn("error", records[-1])
+                    continue
+                self.assertGreater(records[-1]["ms"], 0)
+                if status is not None:
+                    self.assertEqual(records[-1]["exit"], status, records)
+                else:
+                    self.assertEqual(records[-1]["bytes"], len(data), records)
+                if lands:
+                    self.assertEqual(lands.read_bytes(), data)
 
 
 class Pictures(unittest.TestCase):

@@ -1,11 +1,11 @@
-// A stand-in for the installer's first pages, with their titles, sizes and button spots,
-// so that the page walk can be tried without the installer: welcome (no child windows),
-// style (two radio buttons, same title), folder (its own title). The buttons are drawn,
-// not child windows, as on the real pages. Titles are GBK, through the ANSI calls.
+// A stand-in for the installer's first pages, with their titles, sizes and button spots:
+// welcome (no child windows), style (two radio buttons, same title), folder (its own
+// title). The buttons are drawn, not child windows, as on the real pages. Titles are GBK,
+// through the ANSI calls.
 //
-// next (304,216 80x30) goes on; on the folder page it ends the program with 0, as the
-// installer does until installing is built. exit (8,216 80x30) ends it with 1, Escape
-// with 0.
+// next (304,216 80x30) goes on; on the folder page it ends the program with 0 and shows
+// no progress page, which a walk of the installer must report as a failure. exit
+// (8,216 80x30) ends it with 1, Escape with 0.
 #include <windows.h>
 
 namespace {

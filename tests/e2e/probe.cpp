@@ -8,6 +8,8 @@
 //   probe [--desktop NAME] idle HWND TIMEOUT_MS
 //   probe [--desktop NAME] launch-and-time [--close] EXE TITLE [TIMEOUT_MS]
 //   probe [--desktop NAME] run EXE [ARG...]        exit status is the program's
+//   probe [--desktop NAME] time-run EXE [ARG...]   ms from CreateProcess to its end
+//   probe time-write SOURCE TARGET                 ms to write SOURCE's bytes as TARGET
 //   probe font FACE
 //   probe [--desktop NAME] serve                   the commands above, and launch,
 //                                                  wait-exit, close, kill, from stdin
@@ -299,6 +301,79 @@ bool Launch(const std::vector<std::wstring>& argv, PROCESS_INFORMATION* info) {
   return true;
 }
 
+// For benchmarks: the program's output goes to NUL, as a shell's >/dev/null would send it.
+bool TimeRun(const std::vector<std::wstring>& argv) {
+  if (argv.empty()) {
+    EmitError("time-run EXE [ARG...]");
+    return false;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            &inherit, OPEN_EXISTING, 0, nullptr);
+  std::wstring exe = DosPath(argv[0]);
+  std::wstring command = QuoteArgument(exe);
+  for (size_t i = 1; i < argv.size(); ++i) command += L" " + QuoteArgument(argv[i]);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (!g_desktop.empty()) startup.lpDesktop = g_desktop.data();
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = null;
+  PROCESS_INFORMATION info{};
+  double start = Now();
+  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &startup, &info)) {
+    EmitError("cannot start " + Utf8(exe) + ": error " + std::to_string(GetLastError()));
+    CloseHandle(null);
+    return false;
+  }
+  WaitForSingleObject(info.hProcess, INFINITE);
+  double elapsed = Now() - start;
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  Json().Number("ms", elapsed).Number("exit", (long long)(int32_t)code).Emit();
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  CloseHandle(null);
+  return true;
+}
+
+// The installer writes its archive from memory in one CreateFile, WriteFile, CloseHandle;
+// this times the same calls on bytes read beforehand.
+bool TimeWrite(const std::vector<std::wstring>& args) {
+  if (args.size() != 2) {
+    EmitError("time-write SOURCE TARGET");
+    return false;
+  }
+  std::wstring source = DosPath(args[0]), target = DosPath(args[1]);
+  HANDLE in = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (in == INVALID_HANDLE_VALUE) {
+    EmitError("cannot open " + Utf8(source));
+    return false;
+  }
+  std::vector<char> bytes(GetFileSize(in, nullptr));
+  DWORD got = 0;
+  bool read = ReadFile(in, bytes.data(), DWORD(bytes.size()), &got, nullptr) && got == bytes.size();
+  CloseHandle(in);
+  if (!read) {
+    EmitError("cannot read " + Utf8(source));
+    return false;
+  }
+  double start = Now();
+  HANDLE out = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+  DWORD written = 0;
+  bool ok = out != INVALID_HANDLE_VALUE &&
+            WriteFile(out, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+  if (out != INVALID_HANDLE_VALUE) ok = CloseHandle(out) && ok;
+  double elapsed = Now() - start;
+  if (!ok) {
+    EmitError("cannot write " + Utf8(target) + ": error " + std::to_string(GetLastError()));
+    return false;
+  }
+  Json().Number("ms", elapsed).Number("bytes", (long long)bytes.size()).Emit();
+  return true;
+}
+
 // Asks every top-level window of the process to close, as the close box would.
 void CloseProcessWindows(DWORD pid) {
   for (HWND hwnd : TopLevelWindows()) {
@@ -510,6 +585,8 @@ bool Dispatch(const std::vector<std::wstring>& args, std::map<DWORD, HANDLE>& la
   }
   if (command == L"launch-and-time") return LaunchAndTime(rest);
   if (command == L"font" && rest.size() == 1) return Font(rest[0]);
+  if (command == L"time-run") return TimeRun(rest);
+  if (command == L"time-write") return TimeWrite(rest);
   if (command == L"launch" && !rest.empty()) {
     PROCESS_INFORMATION info{};
     if (!Launch(rest, &info)) return false;
@@ -575,7 +652,7 @@ int main() {
     args.erase(args.begin(), args.begin() + 2);
   }
   if (args.empty()) {
-    EmitError("usage: probe [--desktop NAME] list|children|wait-visible|launch-and-time|run|font|serve");
+    EmitError("usage: probe [--desktop NAME] list|children|wait-visible|launch-and-time|run|time-run|time-write|font|serve");
     return 2;
   }
   if (args[0] == L"serve") return Serve();

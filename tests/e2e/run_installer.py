@@ -1,8 +1,12 @@
 """The installer for `make run` (scripts/run.sh calls this):
 
-    run_installer.py show EXE          on $DISPLAY, for a person, until it ends
-    run_installer.py walk EXE FOLDER   on a private X server, walked through its pages like
-                                       a user would, a picture of each page in FOLDER
+    run_installer.py show EXE FOLDER       on $DISPLAY, for a person, until it ends
+    run_installer.py walk EXE FOLDER OUT   on a private X server, walked through its pages
+                                           like a user would, a picture of each page in OUT
+
+Both run a copy of EXE from FOLDER, emptied first: the installer installs beside itself,
+and the build's bin folder is no place for an installed tree. FOLDER is only emptied when
+it is new, empty, or was made here before (it holds our mark).
 
 Both use a Wine desktop of their own: the prefix's default desktop keeps the display it
 was first made with, none if a test without X made it, and then no window can open on it.
@@ -11,6 +15,8 @@ The first two pages share their title; the style page is the one with two radio 
 """
 
 import os
+import shutil
+import stat
 import sys
 from pathlib import Path
 
@@ -19,67 +25,135 @@ import wine_gui  # noqa: E402
 
 INSTALLER_TITLE = "Quorvex安装程序"
 FOLDER_TITLE = "欢迎安装 Quorvex"
-NEXT = (304 + 40, 216 + 15)  # the middle of the 80x30 next button, in client coordinates
+PROGRESS_TITLE = "正在安装 Quorvex"
+INSTALLED = "QuorvexV2.4 Final Edition"  # also the title of the shell window the finish opens
+NEXT = (304 + 40, 216 + 15)  # the middle of the 80x30 next / install / finish button, client
+FACE_PROBE = (306, 218)  # a point of the finish button's face, which is FACE once it is shown
+FACE = (6, 174, 219)
+BAR = (16, 64, 376, 88)  # the progress bar, client coordinates
+MARK = ".quorvex-run"
 
 
 def buttons(children):
     return sum(1 for c in children if c["class"] == "Button")
 
 
-# name, title, what else tells the page from the one before, how to leave it.
-# Installing is not built yet, so the walk ends on the folder page with Escape. Once it
-# is: make the folder page leave by "next" (the install button is where next is) and add
-# the progress and finished pages here; each gets its picture like the others.
-PAGES = [
-    ("welcome", INSTALLER_TITLE, lambda children: buttons(children) == 0, "next"),
-    ("style", INSTALLER_TITLE, lambda children: buttons(children) == 2, "next"),
-    ("folder", FOLDER_TITLE, None, "Escape"),
-]
+def fresh_copy(exe: Path, folder: Path) -> Path:
+    exe, folder = exe.resolve(), folder.resolve()
+    if exe.is_relative_to(folder):
+        raise wine_gui.HarnessError(f"{exe} lies in {folder}, which is emptied before each run")
+    if folder.exists():
+        if any(folder.iterdir()) and not (folder / MARK).exists():
+            raise wine_gui.HarnessError(f"{folder} holds files this script did not put there: "
+                                        f"choose another folder, or empty it yourself")
+
+        def writable(function, path, _error):  # a read-only file or folder of an earlier install
+            os.chmod(path, stat.S_IRWXU)
+            os.chmod(os.path.dirname(path), stat.S_IRWXU)
+            function(path)
+        shutil.rmtree(folder, onerror=writable)
+    folder.mkdir(parents=True)
+    (folder / MARK).write_text("made by tests/e2e/run_installer.py; emptied by its next run\n")
+    copy = folder / exe.name
+    shutil.copy2(exe, copy)
+    return copy
 
 
-def walk(exe: Path, out: Path) -> int:
+def at(shot, window, x, y):
+    """A client point of the window on a crop of its outer rectangle."""
+    return shot.pixel(x + window["client"][0] - window["rect"][0], y + window["client"][1] - window["rect"][1])
+
+
+def bar_full(shot, window):
+    y = (BAR[1] + BAR[3]) // 2
+    left, right = at(shot, window, BAR[0] + 3, y), at(shot, window, BAR[2] - 4, y)
+    return left == right and min(right) < 200
+
+
+class Walk:
+    def __init__(self, session, program, out: Path):
+        self.session, self.program, self.out = session, program, out
+        self.number = 0
+
+    def page(self, name, title, is_it=None, timeout=None):
+        """The page's window once it is up; fails at once if the program ends first."""
+        def shown():
+            for window in self.session.windows():
+                if window["title"] == title and window["pid"] == self.program.pid:
+                    if is_it is None or is_it(self.session.children(window)):
+                        return window
+            if not self.program.running():
+                self.session.fail(f"{self.program.exe.name} ended with status {self.program.exit_code} "
+                                  f"before the {name} page (a window titled {title!r})")
+            return None
+        return self.session.wait_until(shown, f"the {name} page (a window titled {title!r})", timeout=timeout)
+
+    def picture(self, name, window, idle=True):
+        self.number += 1
+        shot = self.session.settled_shot(window, self.out / f"{self.number}-{name}.png", idle=idle)
+        print(shot.path, flush=True)
+        return shot
+
+
+def walk(exe: Path, folder: Path, out: Path) -> int:
     out.mkdir(parents=True, exist_ok=True)
     for old in out.glob("[0-9]-*.png"):
         old.unlink()
+    copy = fresh_copy(exe, folder)
     with wine_gui.Session("failures", artifacts=out) as session:
-        program = session.launch(exe)
-        for number, (name, title, is_it, leave) in enumerate(PAGES, 1):
-            def shown():
-                for window in session.windows():
-                    if window["title"] == title and window["pid"] == program.pid:
-                        if is_it is None or is_it(session.children(window)):
-                            return window
-                return None
-
-            window = session.wait_until(shown, f"the {name} page (a window titled {title!r})")
-            shot = session.settled_shot(window, out / f"{number}-{name}.png")
-            print(shot.path, flush=True)
-            if leave == "next":
-                session.click(window, *NEXT)
-            else:
-                session.key(leave, window=window)
+        program = session.launch(copy)
+        w = Walk(session, program, out)
+        for name, title, is_it in [
+            ("welcome", INSTALLER_TITLE, lambda children: buttons(children) == 0),
+            ("style", INSTALLER_TITLE, lambda children: buttons(children) == 2),
+            ("folder", FOLDER_TITLE, None),
+        ]:
+            window = w.page(name, title, is_it)
+            w.picture(name, window)
+            session.click(window, *NEXT)  # on the folder page: install, the whole run
+        # Shown once the run is over, its bar full; a second later the caption and the
+        # finish button. The page's thread sleeps in between, and the probe's idle, if
+        # asked then, waits out that second: the grabs alone decide when it is drawn.
+        progress = w.page("progress", PROGRESS_TITLE, timeout=60)
+        shot = w.picture("progress", progress, idle=False)
+        if at(shot, progress, *FACE_PROBE) == FACE:
+            session.fail(f"the finish button was already up when the progress page was first pictured: {shot.path}")
+        if not bar_full(shot, progress):
+            session.fail(f"the progress bar is not full on the page as first seen (a failed run?): {shot.path}")
+        session.wait_pixel(progress, *FACE_PROBE, FACE, timeout=10)
+        w.picture("finished", progress)
+        session.click(progress, *NEXT)
         code = program.wait()
-        print(f"{exe.name} ended with status {code}", flush=True)
+        print(f"{copy.name} ended with status {code}", flush=True)
+        if code == 0:
+            shell = session.wait_until(
+                lambda: next((x for x in session.windows() if x["title"] == INSTALLED and x["pid"] != program.pid),
+                             None),
+                f"the shell window of the installed folder, titled {INSTALLED!r}")
+            session.probe.call("close", shell["hwnd"])
+            session.wait_gone(shell)
+            print(f"installed into {folder.resolve() / INSTALLED}", flush=True)
         return code
 
 
-def show(exe: Path, display: str) -> int:
+def show(exe: Path, folder: Path, display: str) -> int:
+    copy = fresh_copy(exe, folder)
     with wine_gui.Session("show", display=display) as session:
-        program = session.launch(exe)
+        program = session.launch(copy)
         code = program.wait(timeout=None)
-        print(f"{exe.name} ended with status {code}", flush=True)
+        print(f"{copy.name} ended with status {code}", flush=True)
         return code
 
 
 if __name__ == "__main__":
     args = sys.argv[1:]
     try:
-        if len(args) == 2 and args[0] == "show" and os.environ.get("DISPLAY"):
-            code = show(Path(args[1]), os.environ["DISPLAY"])
-        elif len(args) == 3 and args[0] == "walk":
-            code = walk(Path(args[1]), Path(args[2]))
+        if len(args) == 3 and args[0] == "show" and os.environ.get("DISPLAY"):
+            code = show(Path(args[1]), Path(args[2]), os.environ["DISPLAY"])
+        elif len(args) == 4 and args[0] == "walk":
+            code = walk(Path(args[1]), Path(args[2]), Path(args[3]))
         else:
-            sys.exit("usage: run_installer.py show EXE (with $DISPLAY) | walk EXE FOLDER")
+            sys.exit("usage: run_installer.py show EXE FOLDER (with $DISPLAY) | walk EXE FOLDER OUT")
     except wine_gui.HarnessError as error:
         sys.exit(f"run: {error}")
     except KeyboardInterrupt:

@@ -1,6 +1,6 @@
-"""scripts/run.sh, the body of `make run`: its walk through the pages without a display,
-tried on page_flow.exe (a stand-in with the installer's titles, sizes and buttons), and
-its plain run on a display."""
+"""scripts/run.sh, the body of `make run`: its walk through every page of the real
+installer without a display, from a copy in a folder of its own; what it refuses; and its
+plain run on a display."""
 
 import os
 import subprocess
@@ -9,12 +9,14 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import run_installer  # noqa: E402
 import wine_gui  # noqa: E402
 
 RUN = wine_gui.ROOT / "scripts" / "run.sh"
-# The colour page_flow paints each page, and the client origin in the outer rectangle.
-PAGES = [("1-welcome.png", (240, 240, 240)), ("2-style.png", (220, 235, 250)), ("3-folder.png", (250, 235, 220))]
-CLIENT_ORIGIN = (3, 22)
+PICTURES = ["1-welcome.png", "2-style.png", "3-folder.png", "4-progress.png", "5-finished.png"]
+PAGE_BLUE = (42, 65, 133)
+CLIENT_ORIGIN = (3, 22)  # in the outer rectangle of a 402x288 page
+CAPTION = (16, 104, 200, 128)  # where the progress page's caption is written, client
 
 
 def read_png(path: Path):
@@ -24,6 +26,10 @@ def read_png(path: Path):
     return wine_gui.Screenshot(path, width, height, rgb)
 
 
+def near(a, b, tolerance):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
 class Run(unittest.TestCase):
     def env(self, **extra):
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
@@ -31,34 +37,102 @@ class Run(unittest.TestCase):
         env.update(extra)
         return env
 
-    def test_without_a_display_each_page_is_pictured(self):
-        out = wine_gui._default_artifacts() / "run-walk"
-        stale = out / "3-folder.png"
-        stale.parent.mkdir(parents=True, exist_ok=True)
-        stale.write_bytes(b"left from an earlier run")
-        done = subprocess.run(["bash", str(RUN)], capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL,
-                              env=self.env(QUORVEX_RUN_EXE=str(wine_gui._default_bin() / "page_flow.exe"),
-                                           QUORVEX_RUN_OUT=str(out)))
+    def run_sh(self, timeout=120, **env):
+        return subprocess.run(["bash", str(RUN)], capture_output=True, text=True, timeout=timeout,
+                              stdin=subprocess.DEVNULL, env=self.env(**env))
+
+    def scratch(self, name):
+        out = wine_gui._default_artifacts() / name
+        folder = out / "install"
+        folder.mkdir(parents=True, exist_ok=True)
+        return out, folder
+
+    def test_without_a_display_the_installer_is_walked_to_its_finish(self):
+        out, folder = self.scratch("run-walk")
+        (out / "3-folder.png").write_bytes(b"left from an earlier run")
+        (folder / run_installer.MARK).touch()
+        (folder / "left-over.txt").write_text("from an earlier run")
+        bin_dir = wine_gui._default_bin()
+        installed_in_bin = (bin_dir / run_installer.INSTALLED).exists()
+
+        done = self.run_sh(QUORVEX_RUN_OUT=str(out))
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-        lines = done.stdout.splitlines()
-        self.assertEqual(lines[:3], [str(out / name) for name, _ in PAGES])
-        self.assertEqual(lines[3], "page_flow.exe ended with status 0")
-        for name, colour in PAGES:
-            with self.subTest(page=name):
-                shot = read_png(out / name)
+        self.assertEqual(done.stdout.splitlines(), [str(out / name) for name in PICTURES] + [
+            "QuorvexSetup.exe ended with status 0", f"installed into {folder.resolve() / run_installer.INSTALLED}"])
+
+        # The copy ran from the emptied folder, installed there and finished: the finish
+        # removes the temporary archive.
+        self.assertEqual(sorted(p.name for p in folder.iterdir()),
+                         sorted([run_installer.MARK, "QuorvexSetup.exe", run_installer.INSTALLED]))
+        self.assertTrue((folder / run_installer.INSTALLED / "Quorvex.exe").is_file())
+        if not installed_in_bin:
+            self.assertFalse((bin_dir / run_installer.INSTALLED).exists(), "installed into the build's bin folder")
+
+        shots = {name: read_png(out / name) for name in PICTURES}
+        at = lambda name, x, y: shots[name].pixel(CLIENT_ORIGIN[0] + x, CLIENT_ORIGIN[1] + y)
+
+        def caption_whites(name):
+            l, t, r, b = CAPTION
+            return sum(min(at(name, x, y)) >= 200 for y in range(t, b) for x in range(l, r))
+
+        # name, the button face at the next / install / finish place, bar full, caption.
+        cases = [
+            ("1-welcome.png", True, None, None),
+            ("2-style.png", True, None, None),
+            ("3-folder.png", True, None, None),
+            ("4-progress.png", False, True, False),
+            ("5-finished.png", True, True, True),
+        ]
+        for name, face, bar, caption in cases:
+            with self.subTest(picture=name):
+                shot = shots[name]
                 self.assertEqual((shot.width, shot.height), (402, 288))
-                self.assertEqual(shot.pixel(CLIENT_ORIGIN[0] + 200, CLIENT_ORIGIN[1] + 150), colour)
+                self.assertTrue(near(at(name, 395, 150), PAGE_BLUE, 6), f"page blue at the right edge; {shot.path}")
+                self.assertEqual(at(name, *run_installer.FACE_PROBE) == run_installer.FACE, face, shot.path)
+                if bar is not None:
+                    page = {"rect": [0, 0, 402, 288], "client": list(CLIENT_ORIGIN)}
+                    self.assertEqual(run_installer.bar_full(shot, page), bar, shot.path)
+                if caption is not None:
+                    self.assertEqual(caption_whites(name) > 40, caption, f"the completion caption; {shot.path}")
+        rgbs = [shots[name].rgb for name in PICTURES]
+        self.assertEqual(len(set(rgbs)), len(rgbs), "each picture shows another page")
 
-    def test_a_missing_program_is_named(self):
-        done = subprocess.run(["bash", str(RUN)], capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL,
-                              env=self.env(QUORVEX_RUN_EXE="/nonexistent/Setup.exe"))
+    def test_a_walk_that_never_reaches_the_progress_page_fails_and_says_so(self):
+        # page_flow.exe has the first three pages; its install button just ends it.
+        out, folder = self.scratch("run-walk-short")
+        done = self.run_sh(QUORVEX_RUN_OUT=str(out), QUORVEX_RUN_EXE=str(wine_gui._default_bin() / "page_flow.exe"))
         self.assertNotEqual(done.returncode, 0)
-        self.assertIn("/nonexistent/Setup.exe", done.stderr)
+        self.assertEqual(done.stdout.splitlines(), [str(out / name) for name in PICTURES[:3]])
+        self.assertIn("page_flow.exe ended with status 0 before the progress page", done.stderr)
 
-    def test_with_a_display_the_program_runs_on_it_until_it_ends(self):
+    def test_refusals_name_what_is_wrong_and_touch_nothing(self):
+        out, foreign = self.scratch("run-refusals")
+        (foreign / "mine.txt").write_text("not the script's")
+        inside = out / "holds-the-exe"
+        (inside / run_installer.MARK).parent.mkdir(parents=True, exist_ok=True)
+        (inside / run_installer.MARK).touch()
+        (inside / "Setup.exe").write_bytes(b"MZ")
+        cases = [
+            ("a missing program", dict(QUORVEX_RUN_EXE="/nonexistent/Setup.exe"), "/nonexistent/Setup.exe"),
+            ("a folder of someone else's", dict(QUORVEX_RUN_DIR=str(foreign)), "did not put there"),
+            ("the program inside the folder", dict(QUORVEX_RUN_DIR=str(inside), QUORVEX_RUN_EXE=str(inside / "Setup.exe")),
+             "emptied before each run"),
+        ]
+        for name, env, message in cases:
+            with self.subTest(name):
+                done = self.run_sh(timeout=60, QUORVEX_RUN_OUT=str(out), **env)
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn(message, done.stderr)
+        self.assertEqual((foreign / "mine.txt").read_text(), "not the script's")
+        self.assertEqual((inside / "Setup.exe").read_bytes(), b"MZ")
+
+    def test_with_a_display_a_copy_runs_on_it_until_it_ends(self):
+        out, folder = self.scratch("run-display")
+        (folder / run_installer.MARK).touch()
+        (folder / "left-over.txt").write_text("from an earlier run")
         with wine_gui.Session("run-display") as session:
             run = subprocess.Popen(["bash", str(RUN)], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True,
-                                   env=self.env(DISPLAY=session.display,
+                                   env=self.env(DISPLAY=session.display, QUORVEX_RUN_OUT=str(out),
                                                 QUORVEX_RUN_EXE=str(session.bin / "one_window.exe")))
             try:
                 # run.sh's own Wine desktop, on the display it was given, over ours.
@@ -68,6 +142,11 @@ class Run(unittest.TestCase):
                 xids = wine_gui.poll(desktop, 20)
                 self.assertTrue(xids, "no second Wine desktop on the display")
                 self.assertIsNone(run.poll())
+                # The program that runs is the copy (Wine gives it its DOS path).
+                copy = "Z:" + str(folder / "one_window.exe").replace("/", "\\")
+                running = lambda: any(copy.lower() in command.lower() for _, _, command in wine_gui._marked())
+                self.assertTrue(wine_gui.poll(running, 20), f"no process runs {copy}")
+                self.assertEqual(sorted(p.name for p in folder.iterdir()), [run_installer.MARK, "one_window.exe"])
                 # Escape goes to the active window of the focused desktop: one_window's,
                 # once it is there; until then run.sh goes on waiting.
                 def ended():

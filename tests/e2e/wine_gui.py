@@ -510,15 +510,18 @@ class Session:
             raise HarnessError(f"import failed: {done.stderr.decode(errors='replace').strip()}")
         return Screenshot(None, *parse_ppm(done.stdout))
 
-    def settled_shot(self, window, path, timeout: float | None = None) -> Screenshot:
+    def settled_shot(self, window, path, timeout: float | None = None, idle: bool = True) -> Screenshot:
         """The window's outer rectangle as a person would see it, saved as PNG: once its
         program has nothing left to paint (the probe's idle), and then two grabs 100 ms
-        apart agree and show more than one colour, which the bare desktop would."""
+        apart agree and show more than one colour, which the bare desktop would.
+        idle=False skips the probe's wait, for a window whose thread is busy (asleep in a
+        handler, say) while what it shows is already final: the grabs alone decide."""
         timeout = self.timeout if timeout is None else timeout
         deadline = time.monotonic() + timeout
-        ok, _ = self.probe.call("idle", _hwnd(window), int(timeout * 1000))
-        if not ok:
-            self.fail(f"window {window['title']!r} still busy painting (or gone) after {timeout} s")
+        if idle:
+            ok, _ = self.probe.call("idle", _hwnd(window), int(timeout * 1000))
+            if not ok:
+                self.fail(f"window {window['title']!r} still busy painting (or gone) after {timeout} s")
         last = self._grab().crop(window["rect"])
         while True:
             time.sleep(0.1)
