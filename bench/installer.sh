@@ -60,9 +60,9 @@ def fresh(name):
 def dos(path):
     return "Z:" + str(path).replace("/", "\\")
 
-def probe_ms(session, *command):
+def probe_ms(session, *command, status=0):
     ok, records = session.probe.call(*command)
-    if not ok or records[-1].get("exit", 0) != 0:
+    if not ok or records[-1].get("exit", 0) != status:
         session.fail(f"probe {' '.join(map(str, command))}: {records}")
     return records[-1]["ms"]
 
@@ -106,12 +106,16 @@ def extract_run(session):
     os.sync()
     return probe_ms(session, "time-run", bin_dir / "quorvex-payload.exe", "extract", dos(payload), dos(folder))
 
+def start_run(session):
+    # Without arguments it prints its usage and ends with 2: a Wine process's start and end.
+    return probe_ms(session, "time-run", bin_dir / "quorvex-payload.exe", status=2)
+
 def write_run(session):
     folder = fresh("write")
     os.sync()
     return probe_ms(session, "time-write", payload, folder / "QuorvexV2.4.zip")
 
-install = {"install": [], "extract": [], "write": []}
+install = {"install": [], "extract": [], "write": [], "start": []}
 overhead = {"xdotool": [], "probe": []}
 with wine_gui.Session("bench", artifacts=report.parent / "installer-failures") as session:
     for name, title in programs:
@@ -122,7 +126,7 @@ with wine_gui.Session("bench", artifacts=report.parent / "installer-failures") a
             times[name].append(one_run(session, name, title))
     if setup.is_file():
         kinds = [("install", lambda: install_run(session, overhead)), ("extract", lambda: extract_run(session)),
-                 ("write", lambda: write_run(session))]
+                 ("write", lambda: write_run(session)), ("start", lambda: start_run(session))]
         for _, measure in kinds:
             measure()
         for key in overhead:
@@ -172,6 +176,8 @@ if setup.is_file():
               row(f"writing the {payload.stat().st_size / 2**20:.1f} MiB archive: CreateFile, WriteFile, CloseHandle",
                   install["write"]),
               row("baseline: extract + write, in the same round", baseline),
+              row("for comparison, not in the baseline: quorvex-payload.exe without arguments, "
+                  "a Wine process's start and end", install["start"]),
               row("in the install figure, host side: one xdotool run (a mousemove alone)", overhead["xdotool"]),
               row("in the install figure, host side: one probe round trip", overhead["probe"]), "",
               "The install figure runs from the host's clock just before xdotool starts to the probe's answer "
@@ -182,7 +188,9 @@ if setup.is_file():
               "starting and ending a Wine process and its console output sent to NUL; the write is the "
               "installer's own three calls on bytes already in memory.", "",
               f"- installation <= 1.20 x (extract + write): {ratio:.2f} x: {verdict(ratio <= 1.2)}",
-              f"- less the host side ({xdo:.1f} + {rtt:.1f} ms): {(med['install'] - xdo - rtt) / base:.2f} x"]
+              f"- less the host side ({xdo:.1f} + {rtt:.1f} ms): {(med['install'] - xdo - rtt) / base:.2f} x",
+              f"- median of each round's own ratio, which a slow spell of the machine shifts less: "
+              f"{statistics.median(i / b for i, b in zip(install['install'], baseline)):.2f} x"]
 
 lines += ["", "### Size: the exe less its payload, pictures and icon", ""]
 pictures = sorted(Path("pages/pictures").rglob("*.jpg"))
