@@ -371,19 +371,23 @@ TEST_F(RuntimeTest, RadioButtonsOfOneParentExcludeEachOtherAsReadThroughSelected
   EXPECT_EQ(selected("单选框3"), 1);
 }
 
+std::string ItemText(HWND tree, HTREEITEM item) {
+  char text[MAX_PATH] = {};
+  TVITEMA it = {};
+  it.mask = TVIF_TEXT;
+  it.hItem = item;
+  it.pszText = text;
+  it.cchTextMax = sizeof text;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  return text;
+}
+
 // The tree's items, depth-first, as "text" with two spaces per level.
 std::vector<std::string> TreeItems(HWND tree) {
   std::vector<std::string> out;
   std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth) {
     for (; item; item = TreeView_GetNextSibling(tree, item)) {
-      char text[MAX_PATH] = {};
-      TVITEMA it = {};
-      it.mask = TVIF_TEXT;
-      it.hItem = item;
-      it.pszText = text;
-      it.cchTextMax = sizeof text;
-      SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
-      out.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + text);
+      out.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + ItemText(tree, item));
       walk(TreeView_GetChild(tree, item), depth + 1);
     }
   };
@@ -394,14 +398,7 @@ std::vector<std::string> TreeItems(HWND tree) {
 HTREEITEM FindItem(HWND tree, const std::string& text) {
   std::function<HTREEITEM(HTREEITEM)> find = [&](HTREEITEM item) -> HTREEITEM {
     for (; item; item = TreeView_GetNextSibling(tree, item)) {
-      char buffer[MAX_PATH] = {};
-      TVITEMA it = {};
-      it.mask = TVIF_TEXT;
-      it.hItem = item;
-      it.pszText = buffer;
-      it.cchTextMax = sizeof buffer;
-      SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
-      if (text == buffer) return item;
+      if (ItemText(tree, item) == text) return item;
       if (HTREEITEM below = find(TreeView_GetChild(tree, item))) return below;
     }
     return nullptr;
