@@ -247,6 +247,15 @@ ReaderStatus ArchiveReader::GetDirectoryRecord(int32_t index, DirectoryRecord& r
   return kReaderOk;
 }
 
+// minizip compares the local name's length with the record's, not its bytes: an entry whose
+// local header names another file would pass.
+bool ArchiveReader::LocalNameMatches(uint64_t position, const char* name, size_t length) {
+  if (length > kNameCapacity || position > static_cast<uint64_t>(INT64_MAX)) return false;
+  char local[kNameCapacity];
+  if (!stream_->Seek(static_cast<int64_t>(position), 0)) return false;
+  return stream_->Read(local, length) == length && std::memcmp(local, name, length) == 0;
+}
+
 ReaderStatus ArchiveReader::GetEntry(int32_t index, ArchiveEntry& entry) {
   if (!zip_ || index < 0 || static_cast<uint64_t>(index) >= declaredCount_) return kIndexOutOfRange;
   CloseEntryData();
@@ -276,7 +285,12 @@ ReaderStatus ArchiveReader::GetEntry(int32_t index, ArchiveEntry& entry) {
   if (extraSize > 0 &&
       unzGetLocalExtrafield(zip_, extra_.data(), static_cast<unsigned>(extraSize)) != extraSize)
     return kExtraFieldError;
+  // The data follows the local name and extra field.
+  uint64_t dataStart = unzGetCurrentFileZStreamPos64(zip_);
   CloseEntryData();
+  if (!LocalNameMatches(dataStart - static_cast<uint64_t>(extraSize) - info.size_filename, name,
+                        info.size_filename))
+    return kHeaderMismatch;
 
   Cached fresh;
   fresh.index = index;

@@ -86,6 +86,7 @@ class ArchiveReader {
   void CloseEntryData();
 
   FileSystem& fs_;
+  bool LocalNameMatches(uint64_t position, const char* name, size_t length);
   std::unique_ptr<ReadStream> stream_;  // buffered over the archive file
   void* zip_ = nullptr;  // unzFile
   uint64_t declaredCount_ = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorvex::test {
 
@@ -41,6 +42,9 @@ void SetReadOnly(const std::string& path);
 // Folders and files below a folder, recursively.
 void CountTree(const std::string& path, int& folders, int& files);
 void RemoveTree(const std::string& path);
+// Every folder ("name\") and file ("name size") below a folder, relative, sorted; links
+// are listed as "name ->" and never followed.
+std::vector<std::string> ListTree(const std::string& path);
 std::string WorkingDirectory();
 void ChangeDirectory(const std::string& path);
 

@@ -12,6 +12,8 @@
 #include "payload/gbk.h"
 #include "tests/support/test_disk.h"
 
+#include <algorithm>
+
 namespace quorvex::test {
 
 const bool kHasDriveRoots = false;
@@ -89,6 +91,37 @@ void CountTree(const std::string& path, int& folders, int& files) {
     }
   }
   closedir(dir);
+}
+
+namespace {
+void List(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
+  std::string path = relative.empty() ? root : root + "\\" + relative;
+  DIR* dir = opendir(PosixPath(path).c_str());
+  if (!dir) return;
+  while (dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string child = (relative.empty() ? "" : relative + "\\") + Utf8ToGbk(name);
+    struct stat st;
+    if (lstat(PosixPath(root + "\\" + child).c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      out.push_back(child + " ->");
+    } else if (S_ISDIR(st.st_mode)) {
+      out.push_back(child + "\\");
+      List(root, child, out);
+    } else {
+      out.push_back(child + " " + std::to_string(st.st_size));
+    }
+  }
+  closedir(dir);
+}
+}  // namespace
+
+std::vector<std::string> ListTree(const std::string& path) {
+  std::vector<std::string> out;
+  List(path, "", out);
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 void RemoveTree(const std::string& path) {

@@ -5,6 +5,8 @@
 
 #include "tests/support/test_disk.h"
 
+#include <algorithm>
+
 namespace quorvex::test {
 
 const bool kHasDriveRoots = true;
@@ -102,6 +104,36 @@ void CountTree(const std::string& path, int& folders, int& files) {
     }
   } while (FindNextFileA(h, &data));
   FindClose(h);
+}
+
+namespace {
+void List(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
+  std::string path = relative.empty() ? root : root + "\\" + relative;
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    std::string child = (relative.empty() ? "" : relative + "\\") + name;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      out.push_back(child + " ->");
+    } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      out.push_back(child + "\\");
+      List(root, child, out);
+    } else {
+      out.push_back(child + " " + std::to_string(data.nFileSizeLow));
+    }
+  } while (FindNextFileA(h, &data));
+  FindClose(h);
+}
+}  // namespace
+
+std::vector<std::string> ListTree(const std::string& path) {
+  std::vector<std::string> out;
+  List(path, "", out);
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 void RemoveTree(const std::string& path) {

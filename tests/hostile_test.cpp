@@ -1,0 +1,259 @@
+// Hostile and malformed archives, made here byte by byte: each ends as its row says, and
+// nothing outside the target folder is created, changed or removed.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "payload/extract_archive.h"
+#include "tests/support/recording_unit.h"
+#include "tests/support/test_disk.h"
+#include "tools/zip_writer.h"
+
+namespace quorvex {
+namespace {
+
+namespace zw = zipwriter;
+using test::Inspect;
+using test::TempFolder;
+using Events = std::vector<int32_t>;
+
+// A room with the archive, a file that must survive, and the target folder inside.
+struct Room {
+  TempFolder root;
+  std::string archive = root / "hostile.zip";
+  std::string target = root / "work\\target";
+  std::vector<std::string> before;
+
+  explicit Room(const std::string& bytes) {
+    test::WriteBytes(archive, bytes);
+    test::MakeFolder(root / "work");
+    test::MakeFolder(root / "outside");
+    test::WriteBytes(root / "outside\\keep.txt", "keep me");
+    test::WriteBytes(root / "work\\sibling.txt", "beside the target");
+    before = Outside();
+  }
+
+  // Everything in the room but the target folder's contents.
+  std::vector<std::string> Outside() const {
+    std::vector<std::string> all = test::ListTree(root.path()), outside;
+    for (const std::string& p : all)
+      if (p.rfind("work\\target\\", 0) != 0) outside.push_back(p);
+    return outside;
+  }
+
+  struct Outcome {
+    int32_t result;
+    Events events;
+  };
+  Outcome Extract() {
+    test::RecordingUnit unit;
+    int32_t result = ExtractArchive(unit, archive.c_str(), target.c_str());
+    return {result, unit.events};
+  }
+  std::string In(const std::string& relative) const { return target + "\\" + relative; }
+};
+
+// Patches a little-endian field of a built archive.
+std::string Put32(std::string bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
+// The central record of entry i starts after i records of the given names.
+size_t CentralRecord(const zw::Layout& layout, const std::vector<zw::Entry>& entries, size_t i) {
+  size_t at = layout.centralOffset;
+  for (size_t k = 0; k < i; ++k) at += 46 + entries[k].name.size() + entries[k].centralExtra.size();
+  return at;
+}
+
+zw::Entry UnixSymlink(const std::string& name, const std::string& target) {
+  zw::Entry e = zw::File(name, target, 0);
+  e.versionMadeBy = 0x0314;  // Unix
+  e.externalAttributes = 0120777u << 16;
+  return e;
+}
+
+struct Row {
+  const char* what;
+  std::function<std::string()> archive;
+  int32_t result;
+  Events events;
+  std::vector<std::pair<const char*, const char*>> files;  // in the target, with content
+  std::vector<const char*> absent;                          // in the target
+};
+
+void PrintTo(const Row& r, std::ostream* os) { *os << r.what; }
+
+std::string Safe() { return "first, and safe"; }
+
+// One safe entry, then the hostile one: the safe one lands, the run fails at the second.
+std::string AfterSafe(zw::Entry hostile) { return zw::Build({zw::File("safe.txt", Safe()), hostile}); }
+
+const Row kRows[] = {
+    // Names that look like they lead out, but stay inside or are refused.
+    {"leading slash stays inside", [] { return AfterSafe(zw::File("/abs.txt", "x")); }, 1, {0, 50, 100},
+     {{"safe.txt", "first, and safe"}, {"abs.txt", "x"}}, {}},
+    {"leading backslash stays inside", [] { return AfterSafe(zw::File("\\abs.txt", "x")); }, 1, {0, 50, 100},
+     {{"abs.txt", "x"}}, {}},
+    {"UNC-like name has no parent inside", [] { return AfterSafe(zw::File("//server/share/x", "x")); }, 0,
+     {0, 100}, {{"safe.txt", "first, and safe"}}, {"server"}},
+    {"drive letter and root", [] { return AfterSafe(zw::File("C:\\x", "x")); }, 0, {0, 100}, {}, {"x"}},
+    {"drive letter in a later element", [] { return AfterSafe(zw::File("a/C:x", "x")); }, 0, {0, 100}, {},
+     {"a"}},
+    {"two dots twice, slashes", [] { return AfterSafe(zw::File("a/../../evil.txt", "x")); }, 0, {0, 100}, {},
+     {"a"}},
+    {"two dots twice, mixed separators", [] { return AfterSafe(zw::File("a\\../..\\evil.txt", "x")); }, 0,
+     {0, 100}, {}, {"a"}},
+    {"trailing two dots on a folder", [] { return AfterSafe(zw::Folder("sub/../")); }, 0, {0, 100}, {},
+     {"sub"}},
+    {"device name with a folder below", [] { return AfterSafe(zw::File("CON/x.txt", "x")); }, 0, {0, 100}, {},
+     {}},
+    {"GBK name whose trail byte is 0x5C is one file",
+     [] { return AfterSafe(zw::File("\x9C\x5C.txt", "shallow")); }, 1, {0, 50, 100},
+     {{"\x9C\x5C.txt", "shallow"}}, {}},
+    // Links and names that collide.
+    {"a Unix symbolic link is a plain file, and nothing goes through it",
+     [] { return zw::Build({UnixSymlink("link", ".."), zw::File("link/x.txt", "through")}); }, 0, {0, 100},
+     {{"link", ".."}}, {"x.txt"}},
+    {"the same name twice: the later one wins",
+     [] { return zw::Build({zw::File("dup.txt", "first"), zw::File("dup.txt", "second")}); }, 1,
+     {0, 50, 100}, {{"dup.txt", "second"}}, {}},
+    {"a file, then a file below it", [] { return zw::Build({zw::File("a", "file"), zw::File("a/b.txt", "b")}); },
+     0, {0, 100}, {{"a", "file"}}, {}},
+    // Directory structures that point where they should not.
+    {"central directory offset past the end",
+     [] {
+       zw::Layout layout;
+       std::string bytes = zw::Build({zw::File("a.txt", "a")}, &layout);
+       return Put32(bytes, layout.endOffset + 16, 0x7FFFFFF0);
+     },
+     0, {0}, {}, {"a.txt"}},
+    {"directory size past the end",
+     [] {
+       zw::Layout layout;
+       std::string bytes = zw::Build({zw::File("a.txt", "a")}, &layout);
+       return Put32(bytes, layout.endOffset + 12, 0x7FFFFFF0);
+     },
+     0, {0}, {}, {"a.txt"}},
+    {"local header offset into the central directory",
+     [] {
+       std::vector<zw::Entry> entries = {zw::File("a.txt", "a"), zw::File("b.txt", "b")};
+       zw::Layout layout;
+       std::string bytes = zw::Build(entries, &layout);
+       return Put32(bytes, CentralRecord(layout, entries, 1) + 42, layout.centralOffset);
+     },
+     0, {0, 100}, {{"a.txt", "a"}}, {"b.txt"}},
+    {"two records over one local header",
+     [] {
+       std::vector<zw::Entry> entries = {zw::File("aaaa.txt", "shared"), zw::File("bbbb.txt", "shared")};
+       zw::Layout layout;
+       std::string bytes = zw::Build(entries, &layout);
+       return Put32(bytes, CentralRecord(layout, entries, 1) + 42, layout.localOffsets[0]);
+     },
+     0, {0, 100}, {{"aaaa.txt", "shared"}}, {"bbbb.txt"}},
+    {"local name of the same length but other bytes",
+     [] {
+       zw::Entry e = zw::File("top.txt", "x");
+       e.localName = "pot.txt";
+       return AfterSafe(e);
+     },
+     0, {0, 100}, {}, {"top.txt", "pot.txt"}},
+    // Data that lies about itself.
+    {"declared size far above the data",
+     [] {
+       zw::Entry e = zw::File("big.txt", "small");
+       e.uncompressedSize = 0x7FFFFFFF;
+       return AfterSafe(e);
+     },
+     0, {0, 100}, {}, {}},
+    {"declared size far below the data",
+     [] {
+       zw::Entry e = zw::File("big.txt", std::string(100000, 'b'));
+       e.uncompressedSize = 1;
+       return AfterSafe(e);
+     },
+     0, {0, 100}, {}, {}},
+    {"compressed size far above the file",
+     [] {
+       zw::Entry e = zw::File("c.txt", "content", 0);
+       e.compressedSize = 0x7FFFFFF0;
+       return AfterSafe(e);
+     },
+     0, {0, 100}, {}, {}},
+    {"method 14", [] { return AfterSafe(zw::File("m.txt", "m", 14)); }, 0, {0, 100}, {}, {"m.txt"}},
+    {"method 99", [] { return AfterSafe(zw::File("m.txt", "m", 99)); }, 0, {0, 100}, {}, {"m.txt"}},
+    {"encrypted, deflated",
+     [] {
+       zw::Entry e = zw::File("secret.txt", "secret");
+       e.flags = 1;
+       return AfterSafe(e);
+     },
+     0, {0, 100}, {}, {"secret.txt"}},
+    // Whole-file damage.
+    {"a stub before the archive", [] { return std::string("MZ\x90\0stub", 8) + AfterSafe(zw::File("a", "a")); },
+     0, {0}, {}, {"safe.txt"}},
+    {"junk after the end record", [] { return AfterSafe(zw::File("a.txt", "a")) + std::string(300, 'j'); }, 1,
+     {0, 50, 100}, {{"a.txt", "a"}}, {}},
+    {"the end record alone", [] { return zw::Build({}); }, 0, {0}, {}, {}},
+};
+
+class HostileArchives : public ::testing::TestWithParam<Row> {};
+
+TEST_P(HostileArchives, EndAsExpectedAndTouchNothingOutside) {
+  const Row& row = GetParam();
+  Room room(row.archive());
+  Room::Outcome out = room.Extract();
+  EXPECT_EQ(out.result, row.result);
+  EXPECT_EQ(out.events, row.events);
+  for (const auto& [name, content] : row.files) {
+    EXPECT_TRUE(Inspect(room.In(name)).exists) << name;
+    EXPECT_EQ(test::ReadBytes(room.In(name)), content) << name;
+  }
+  for (const char* name : row.absent) EXPECT_FALSE(Inspect(room.In(name)).exists) << name;
+  EXPECT_EQ(room.Outside(), room.before);
+  for (const std::string& p : test::ListTree(room.target)) EXPECT_EQ(p.find(" ->"), std::string::npos) << p;
+}
+
+INSTANTIATE_TEST_SUITE_P(Extractor, HostileArchives, ::testing::ValuesIn(kRows), [](const auto& info) {
+  std::string name;
+  for (const char* c = info.param.what; *c; ++c)
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+});
+
+// Every way of cutting a good archive short fails before anything is written.
+TEST(HostileArchives, TruncatedAnywhereFailsAtOnce) {
+  std::string whole = zw::Build({zw::Folder("top/"), zw::File("top/a.txt", std::string(3000, 'a')),
+                                 zw::File("top/b.txt", "bravo", 0)});
+  for (size_t length = 0; length < whole.size(); length += (length < 64 ? 1 : 37)) {
+    SCOPED_TRACE(length);
+    Room room(whole.substr(0, length));
+    Room::Outcome out = room.Extract();
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.events, (Events{0}));
+    EXPECT_EQ(test::ListTree(room.target), std::vector<std::string>{});
+    EXPECT_EQ(room.Outside(), room.before);
+  }
+}
+
+TEST(HostileArchives, RandomBytesFailAtOnce) {
+  std::mt19937 random(20261218);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes(static_cast<size_t>(random() % 3000), '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    // Half of them pass the header test.
+    if (round % 2 && bytes.size() >= 4) bytes.replace(0, 4, "PK\3\4");
+    Room room(bytes);
+    Room::Outcome out = room.Extract();
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.events, (Events{0}));
+    EXPECT_EQ(room.Outside(), room.before);
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
