@@ -1,0 +1,141 @@
+// The extractor over a file system that fails on purpose: each failure ends the run as
+// the failure table says, and ignored steps stay ignored.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+
+#include "payload/extract_archive.h"
+#include "tests/support/recording_unit.h"
+#include "tests/support/test_disk.h"
+#include "tools/zip_writer.h"
+
+namespace quorvex {
+namespace {
+
+namespace zw = zipwriter;
+using test::Inspect;
+using Events = std::vector<int32_t>;
+
+// Which call fails: the n-th of its kind (1-based), 0 for none.
+struct Faults {
+  int openForRead = 0;
+  int createFolder = 0;
+  int createForWrite = 0;
+  int64_t writeFailsAfter = -1;  // bytes of the first file that are written before a failure
+  bool setTimes = false;
+  bool setNormalAttributes = false;
+};
+
+class FaultyFileSystem final : public FileSystem {
+ public:
+  explicit FaultyFileSystem(Faults faults) : faults_(faults) {}
+
+  bool Exists(const std::string& path) override { return disk_.Exists(path); }
+  bool CreateFolder(const std::string& path) override {
+    return ++folders_ != faults_.createFolder && disk_.CreateFolder(path);
+  }
+  std::unique_ptr<ReadStream> OpenForRead(const std::string& path) override {
+    if (++opens_ == faults_.openForRead) return nullptr;
+    return disk_.OpenForRead(path);
+  }
+  std::unique_ptr<WriteStream> CreateForWrite(const std::string& path, uint32_t attributes) override {
+    if (++creates_ == faults_.createForWrite) return nullptr;
+    auto file = disk_.CreateForWrite(path, attributes);
+    if (!file) return nullptr;
+    int64_t budget = creates_ == 1 ? faults_.writeFailsAfter : -1;
+    return std::make_unique<FaultyWrite>(std::move(file), budget, faults_.setTimes);
+  }
+  bool SetNormalAttributes(const std::string& path) override {
+    return !faults_.setNormalAttributes && disk_.SetNormalAttributes(path);
+  }
+  bool IsLeadByte(unsigned char byte) const override { return disk_.IsLeadByte(byte); }
+
+ private:
+  class FaultyWrite final : public WriteStream {
+   public:
+    FaultyWrite(std::unique_ptr<WriteStream> file, int64_t budget, bool failTimes)
+        : file_(std::move(file)), budget_(budget), failTimes_(failTimes) {}
+    bool Write(const void* data, size_t size) override {
+      if (budget_ >= 0 && static_cast<int64_t>(size) > budget_) {
+        file_->Write(data, static_cast<size_t>(budget_));  // as far as the disk took it
+        budget_ = 0;
+        return false;
+      }
+      if (budget_ >= 0) budget_ -= static_cast<int64_t>(size);
+      return file_->Write(data, size);
+    }
+    bool IsDiskFile() override { return file_->IsDiskFile(); }
+    bool SetTimes(FileTime creation, FileTime access, FileTime modification) override {
+      return !failTimes_ && file_->SetTimes(creation, access, modification);
+    }
+
+   private:
+    std::unique_ptr<WriteStream> file_;
+    int64_t budget_;
+    bool failTimes_;
+  };
+
+  FileSystem& disk_ = PlatformFileSystem();
+  Faults faults_;
+  int folders_ = 0, opens_ = 0, creates_ = 0;
+};
+
+const std::string kBig(3000, 'a');
+
+struct Row {
+  const char* what;
+  Faults faults;
+  int32_t result;
+  Events events;
+  int64_t bigSize;    // size of top\a.txt afterwards, -1 when absent
+  bool smallPresent;  // top\b.txt complete
+  bool topPresent;
+};
+
+void PrintTo(const Row& r, std::ostream* os) { *os << r.what; }
+
+const Row kRows[] = {
+    {"nothing fails", {}, 1, {0, 33, 66, 100}, 3000, true, true},
+    {"the archive cannot be opened", {1, 0, 0, -1, false, false}, 0, {0}, -1, false, false},
+    {"the target folder cannot be made", {0, 1, 0, -1, false, false}, 0, {0}, -1, false, false},
+    {"a folder entry cannot be made", {0, 2, 0, -1, false, false}, 0, {100}, -1, false, false},
+    {"the first file cannot be created", {0, 0, 1, -1, false, false}, 0, {0, 100}, -1, false, true},
+    {"writing the first file fails at byte 1000", {0, 0, 0, 1000, false, false}, 0, {0, 100}, 1000, false, true},
+    {"writing the first file fails at once", {0, 0, 0, 0, false, false}, 0, {0, 100}, 0, false, true},
+    {"the second file cannot be created", {0, 0, 2, -1, false, false}, 0, {0, 33, 100}, 3000, false, true},
+    {"file times cannot be set: ignored", {0, 0, 0, -1, true, false}, 1, {0, 33, 66, 100}, 3000, true, true},
+    {"attributes cannot be reset: ignored", {0, 0, 0, -1, false, true}, 1, {0, 33, 66, 100}, 3000, true, true},
+};
+
+class FileSystemFaults : public ::testing::TestWithParam<Row> {};
+
+TEST_P(FileSystemFaults, EndTheRunAsTheTableSays) {
+  const Row& row = GetParam();
+  test::TempFolder tmp;
+  std::string archive = tmp / "a.zip", target = tmp / "target";
+  test::WriteBytes(archive, zw::Build({zw::Folder("top/"), zw::File("top/a.txt", kBig),
+                                      zw::File("top/b.txt", "bravo", 0)}));
+  FaultyFileSystem fs(row.faults);
+  test::RecordingUnit unit;
+  EXPECT_EQ(ExtractArchive(unit, archive.c_str(), target.c_str(), fs), row.result);
+  EXPECT_EQ(unit.events, row.events);
+  EXPECT_EQ(Inspect(target + "\\top").folder, row.topPresent);
+  test::Facts big = Inspect(target + "\\top\\a.txt");
+  EXPECT_EQ(big.exists ? static_cast<int64_t>(big.size) : -1, row.bigSize);
+  if (row.bigSize == 3000) {
+    EXPECT_EQ(test::ReadBytes(target + "\\top\\a.txt"), kBig);
+  }
+  EXPECT_EQ(Inspect(target + "\\top\\b.txt").exists && test::ReadBytes(target + "\\top\\b.txt") == "bravo",
+            row.smallPresent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extractor, FileSystemFaults, ::testing::ValuesIn(kRows), [](const auto& info) {
+  std::string name;
+  for (const char* c = info.param.what; *c; ++c)
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+});
+
+}  // namespace
+}  // namespace quorvex
