@@ -1,5 +1,5 @@
 # A thin wrapper: CMake presets do the work.
-.PHONY: all setup build test bench run clean native native-asan win32
+.PHONY: all setup build test bench run fuzz clean native native-asan win32
 
 JOBS ?= $(shell nproc)
 SETUP_STAMP := build/deps/.setup-done
@@ -33,6 +33,11 @@ test: native native-asan win32
 	ctest --preset native
 	ctest --preset native-asan
 	ctest --preset win32
+	FUZZ_SECONDS=$${FUZZ_SECONDS:-60} bash scripts/fuzz.sh
+
+# Both fuzzers, FUZZ_SECONDS each (default 300).
+fuzz: native
+	bash scripts/fuzz.sh
 
 bench: build
 	bash bench/run.sh
@@ -42,4 +47,4 @@ run: win32
 	bash scripts/run.sh
 
 clean:
-	rm -rf build/native build/native-asan build/win32 build/bench build/sample-payload.zip
+	rm -rf build/native build/native-asan build/win32 build/fuzz build/bench build/sample-payload.zip

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -202,9 +203,24 @@ const Row kRows[] = {
 
 class HostileArchives : public ::testing::TestWithParam<Row> {};
 
+// With QUORVEX_DUMP_ARCHIVES set (a Linux folder), each row's archive is also saved there:
+// they seed the fuzzers.
+void Dump(const char* what, const std::string& bytes) {
+  const char* folder = std::getenv("QUORVEX_DUMP_ARCHIVES");
+  if (!folder || !*folder) return;
+  std::string name;
+  for (const char* c = what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  std::string path = std::string(folder) + "/" + name + ".zip";
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  test::WriteBytes(test::kHasDriveRoots ? "Z:" + path : path, bytes);
+}
+
 TEST_P(HostileArchives, EndAsExpectedAndTouchNothingOutside) {
   const Row& row = GetParam();
-  Room room(row.archive());
+  std::string bytes = row.archive();
+  Dump(row.what, bytes);
+  Room room(bytes);
   Room::Outcome out = room.Extract();
   EXPECT_EQ(out.result, row.result);
   EXPECT_EQ(out.events, row.events);

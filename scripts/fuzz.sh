@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# make fuzz: both libFuzzer harnesses, FUZZ_SECONDS each (default 300), on seeds made
+# here (the sample payload and the hostile-archive table's archives), the committed
+# regression inputs and what earlier local runs found (build/fuzz/corpus-*). A failing
+# input is saved as build/fuzz/crash-<harness>-*; copy small ones to fuzz/regressions/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-300}
+work=build/fuzz
+[[ -x build/native/bin/quorvex_tests && -f build/sample-payload.zip ]] || { echo "fuzz: run 'make native' first" >&2; exit 1; }
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" --target fuzz-extract fuzz-reader >"$work/build.log" ||
+  { cat "$work/build.log" >&2; exit 1; }
+seeds=$work/seeds
+rm -rf "$seeds"
+mkdir -p "$seeds"
+cp build/sample-payload.zip "$seeds/"
+QUORVEX_DUMP_ARCHIVES=$PWD/$seeds build/native/bin/quorvex_tests --gtest_filter='*HostileArchives*' >/dev/null
+for harness in extract reader; do
+  corpus=$work/corpus-$harness
+  mkdir -p "$corpus" "fuzz/regressions/$harness"
+  echo "fuzz: $harness for $seconds s on $(ls "$seeds" | wc -l) seeds, $(ls "fuzz/regressions/$harness" | wc -l) regression inputs and $(ls "$corpus" | wc -l) found before"
+  "$work/bin/fuzz-$harness" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=1024 \
+    -print_final_stats=1 -artifact_prefix="$work/crash-$harness-" "$corpus" "$seeds" "fuzz/regressions/$harness" \
+    2>"$work/$harness.log" || { tail -40 "$work/$harness.log" >&2; echo "fuzz: $harness failed" >&2; exit 1; }
+  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$work/$harness.log" | sed "s/^/fuzz: $harness /"
+done
