@@ -1,5 +1,5 @@
 # A thin wrapper: CMake presets do the work.
-.PHONY: all setup build test bench run fuzz clean native native-asan win32
+.PHONY: all setup build test bench run fuzz soak clean native native-asan win32
 
 JOBS ?= $(shell nproc)
 SETUP_STAMP := build/deps/.setup-done
@@ -34,6 +34,10 @@ test: native native-asan win32
 	ctest --preset native-asan
 	ctest --preset win32
 	FUZZ_SECONDS=$${FUZZ_SECONDS:-60} bash scripts/fuzz.sh
+
+# SOAK_RUNS extractions in one process, natively and on Wine: resources must stay level.
+soak: native win32
+	bash scripts/soak.sh
 
 # Both fuzzers, FUZZ_SECONDS each (default 300).
 fuzz: native
