@@ -65,6 +65,8 @@ class Installer(unittest.TestCase):
 
     def setUp(self):
         self.settings = self.drive_c / SETTINGS_NAME
+        if self.settings.is_dir():
+            self.settings.rmdir()
         self.settings.unlink(missing_ok=True)
         # Each run has a folder of its own holding a copy of the installer.
         self.folder = self.work / self.id().rsplit(".", 1)[-1]
@@ -255,6 +257,18 @@ class Installer(unittest.TestCase):
                 self.session.key("Escape", window=folder)
                 self.assertEqual(program.wait(), 0)
                 self.session.wait_gone(folder)
+
+    def test_a_settings_file_that_cannot_be_written_changes_nothing_else(self):
+        # A folder where the file should be: the profile write fails, silently.
+        self.settings.mkdir()
+        self.addCleanup(lambda: self.settings.is_dir() and self.settings.rmdir())
+        program, welcome = self.start()
+        style = self.to_style(program, welcome)
+        folder = self.to_folder(program, style)
+        self.assertTrue(self.settings.is_dir())
+        self.assertEqual([w for w in self.session.windows() if w["pid"] == program.pid and w["title"] == CONFIRM], [])
+        self.session.key("Escape", window=folder)
+        self.assertEqual(program.wait(), 0)
 
     def test_exit_asks_first_cancel_keeps_the_page_ok_ends(self):
         program, welcome = self.start()
