@@ -382,7 +382,7 @@ class Installer(unittest.TestCase):
         self.check_installed_tree(self.folder)
 
     def test_failed_runs_show_the_failure_caption_and_leave_no_archive(self):
-        for case in ("run directory read-only", "target cannot be written"):
+        for case in ("run directory read-only", "target cannot be written", "target file system full"):
             with self.subTest(case):
                 if case == "run directory read-only":
                     run = self.folder / "readonly-run"
@@ -390,17 +390,23 @@ class Installer(unittest.TestCase):
                     shutil.copy(self.exe, run / "QuorvexSetup.exe")
                     self.read_only(run)
                 else:
-                    run = self.folder / "writable-run"
+                    run = self.folder / case.replace(" ", "-")
                     run.mkdir()
                     shutil.copy(self.exe, run / "QuorvexSetup.exe")
-                    self.mount_tmpfs(run / TOP)
-                    self.read_only(run / TOP)
+                    # 1 MiB holds part of the application's 4.5 MB, not all of it.
+                    self.mount_tmpfs(run / TOP, size="1m" if case.endswith("full") else "16m")
+                    if case == "target cannot be written":
+                        self.read_only(run / TOP)
                 program = self.session.launch(run / "QuorvexSetup.exe")
                 self.addCleanup(program.kill)
                 welcome = self.session.window(INSTALLER, pid=program.pid)
                 progress, _ = self.failed_run(program, welcome)
                 self.assertFalse((run / ARCHIVE).exists(), "no temporary archive is left")
-                self.assertEqual(list((run / TOP).glob("*")) if (run / TOP).exists() else [], [])
+                written = list((run / TOP).rglob("*")) if (run / TOP).exists() else []
+                if case.endswith("full"):
+                    self.assertTrue(written, "the run got as far as the space allowed")
+                else:
+                    self.assertEqual(written, [])
                 self.session.key("Escape", window=progress)
                 self.assertEqual(program.wait(), 0)
 
