@@ -2,6 +2,7 @@
 // Everything that differs between Linux and Windows lives behind this header.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,9 +43,16 @@ void SetReadOnly(const std::string& path);
 // Folders and files below a folder, recursively.
 void CountTree(const std::string& path, int& folders, int& files);
 void RemoveTree(const std::string& path);
-// Every folder ("name\") and file ("name size") below a folder, relative, sorted; links
-// are listed as "name ->" and never followed.
-std::vector<std::string> ListTree(const std::string& path);
+// Every folder ("name\") and file ("name size") below root\relative, as paths relative
+// to root; links are listed as "name ->" and never followed.
+void ListTreeUnsorted(const std::string& root, const std::string& relative, std::vector<std::string>& out);
+// The same for the whole folder, sorted.
+inline std::vector<std::string> ListTree(const std::string& path) {
+  std::vector<std::string> out;
+  ListTreeUnsorted(path, "", out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
 std::string WorkingDirectory();
 void ChangeDirectory(const std::string& path);
 

@@ -93,8 +93,7 @@ void CountTree(const std::string& path, int& folders, int& files) {
   closedir(dir);
 }
 
-namespace {
-void List(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
+void ListTreeUnsorted(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
   std::string path = relative.empty() ? root : root + "\\" + relative;
   DIR* dir = opendir(PosixPath(path).c_str());
   if (!dir) return;
@@ -108,20 +107,12 @@ void List(const std::string& root, const std::string& relative, std::vector<std:
       out.push_back(child + " ->");
     } else if (S_ISDIR(st.st_mode)) {
       out.push_back(child + "\\");
-      List(root, child, out);
+      ListTreeUnsorted(root, child, out);
     } else {
       out.push_back(child + " " + std::to_string(st.st_size));
     }
   }
   closedir(dir);
-}
-}  // namespace
-
-std::vector<std::string> ListTree(const std::string& path) {
-  std::vector<std::string> out;
-  List(path, "", out);
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 void RemoveTree(const std::string& path) {

@@ -106,8 +106,7 @@ void CountTree(const std::string& path, int& folders, int& files) {
   FindClose(h);
 }
 
-namespace {
-void List(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
+void ListTreeUnsorted(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
   std::string path = relative.empty() ? root : root + "\\" + relative;
   WIN32_FIND_DATAA data;
   HANDLE h = FindFirstFileA((path + "\\*").c_str(), &data);
@@ -120,20 +119,12 @@ void List(const std::string& root, const std::string& relative, std::vector<std:
       out.push_back(child + " ->");
     } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       out.push_back(child + "\\");
-      List(root, child, out);
+      ListTreeUnsorted(root, child, out);
     } else {
       out.push_back(child + " " + std::to_string(data.nFileSizeLow));
     }
   } while (FindNextFileA(h, &data));
   FindClose(h);
-}
-}  // namespace
-
-std::vector<std::string> ListTree(const std::string& path) {
-  std::vector<std::string> out;
-  List(path, "", out);
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 void RemoveTree(const std::string& path) {
