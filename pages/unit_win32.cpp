@@ -171,8 +171,6 @@ bool Unit::SetCursorForPointer() {
   return true;
 }
 
-const char* Unit::OwnClass() { return kOwnClass; }
-
 bool Unit::CreateOwnWindow(HWND parent, DWORD style, DWORD exStyle) {
   RegisterOwnClass(OwnProc);
   const UnitDescription& d = description_;

@@ -45,8 +45,6 @@ class Unit {
 
   EventOutcome Raise(int event, const int32_t* arguments = nullptr, size_t count = 0);
 
-  // Window procedure of the units that draw themselves (one class for them all).
-  static const char* OwnClass();
   // Binds a standard control to this unit: focus events, the mouse pointer.
   void AttachStandardControl(HWND control);
 

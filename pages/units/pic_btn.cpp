@@ -29,8 +29,8 @@ class PicBtn final : public Unit {
   void OnWritten(int index) override {
     if (index >= kNormalPicture && index <= kDisabledPicture)
       pictures_[index - kNormalPicture] = DecodePicture(PictureOf(index));
-    if (index == kPressedState && Number(kType) == 1) state_ = Number(kPressedState) ? kPressed : kNormal;
-    if (index == kType && Number(kType) == 1) state_ = Number(kPressedState) ? kPressed : kNormal;
+    if ((index == kPressedState || index == kType) && Number(kType) == 1)
+      state_ = Number(kPressedState) ? kPressed : kNormal;
     if (hwnd_) Changed();
   }
 

@@ -279,12 +279,18 @@ std::wstring QuoteArgument(const std::wstring& argument) {
   return out + L"\"";
 }
 
+// The program and its arguments, quoted as CommandLineToArgvW reads them back.
+std::wstring CommandLine(const std::wstring& exe, const std::vector<std::wstring>& argv) {
+  std::wstring command = QuoteArgument(exe);
+  for (size_t i = 1; i < argv.size(); ++i) command += L" " + QuoteArgument(argv[i]);
+  return command;
+}
+
 // Starts the program in its own folder, on our desktop.
 bool Launch(const std::vector<std::wstring>& argv, PROCESS_INFORMATION* info) {
   std::wstring exe = DosPath(argv[0]);
   std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/") + 1);
-  std::wstring command = QuoteArgument(exe);
-  for (size_t i = 1; i < argv.size(); ++i) command += L" " + QuoteArgument(argv[i]);
+  std::wstring command = CommandLine(exe, argv);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   if (!g_desktop.empty()) startup.lpDesktop = g_desktop.data();
@@ -311,8 +317,7 @@ bool TimeRun(const std::vector<std::wstring>& argv) {
   HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             &inherit, OPEN_EXISTING, 0, nullptr);
   std::wstring exe = DosPath(argv[0]);
-  std::wstring command = QuoteArgument(exe);
-  for (size_t i = 1; i < argv.size(); ++i) command += L" " + QuoteArgument(argv[i]);
+  std::wstring command = CommandLine(exe, argv);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   if (!g_desktop.empty()) startup.lpDesktop = g_desktop.data();
