@@ -64,6 +64,10 @@ const char* UnsafeNameReason(const std::string& name, const FileSystem& fs) {
   for (size_t i = 0; i < name.size();) {
     size_t width = CharWidth(name, i, fs);
     if (width == 1 && name[i] == ':') return "a \":\" in the name";
+    // The system would turn a dangling lead byte into a default character, so the file
+    // written would not carry the name the archive gives.
+    if (width == 1 && fs.IsLeadByte(static_cast<unsigned char>(name[i])))
+      return "a lead byte with no byte after it";
     if (width == 1 && (name[i] == '/' || name[i] == '\\')) {
       if (const char* reason = check()) return reason;
       element.clear();

@@ -16,12 +16,27 @@ rm -rf "$seeds"
 mkdir -p "$seeds"
 cp build/sample-payload.zip "$seeds/"
 QUORVEX_DUMP_ARCHIVES=$PWD/$seeds build/native/bin/quorvex_tests --gtest_filter='*HostileArchives*' >/dev/null
+# FUZZ_JOBS processes per harness share one corpus folder. No single allocation may pass
+# 16 MiB: every size the extractor allocates for is fixed, none comes from a header.
+jobs=${FUZZ_JOBS:-1}
 for harness in extract reader; do
   corpus=$work/corpus-$harness
   mkdir -p "$corpus" "fuzz/regressions/$harness"
-  echo "fuzz: $harness for $seconds s on $(ls "$seeds" | wc -l) seeds, $(ls "fuzz/regressions/$harness" | wc -l) regression inputs and $(ls "$corpus" | wc -l) found before"
-  "$work/bin/fuzz-$harness" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=1024 \
-    -print_final_stats=1 -artifact_prefix="$work/crash-$harness-" "$corpus" "$seeds" "fuzz/regressions/$harness" \
-    2>"$work/$harness.log" || { tail -40 "$work/$harness.log" >&2; echo "fuzz: $harness failed" >&2; exit 1; }
-  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$work/$harness.log" | sed "s/^/fuzz: $harness /"
+  echo "fuzz: $harness for $seconds s x $jobs on $(ls "$seeds" | wc -l) seeds, $(ls "fuzz/regressions/$harness" | wc -l) regression inputs and $(ls "$corpus" | wc -l) found before"
+  pids=()
+  for ((k = 1; k <= jobs; k++)); do
+    "$work/bin/fuzz-$harness" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=1024 \
+      -malloc_limit_mb=16 -print_final_stats=1 -artifact_prefix="$work/crash-$harness-" \
+      "$corpus" "$seeds" "fuzz/regressions/$harness" 2>"$work/$harness-$k.log" &
+    pids+=($!)
+  done
+  failed=0
+  for ((k = 1; k <= jobs; k++)); do
+    wait "${pids[k - 1]}" || { tail -40 "$work/$harness-$k.log" >&2; failed=1; }
+  done
+  ((failed == 0)) || { echo "fuzz: $harness failed" >&2; exit 1; }
+  cat "$work/$harness"-*.log | awk -v h="$harness" '
+    /stat::number_of_executed_units/ { runs += $2 }
+    /stat::peak_rss_mb/ { if ($2 > peak) peak = $2 }
+    END { printf "fuzz: %s executed %d inputs, peak RSS %d MB\n", h, runs, peak }'
 done

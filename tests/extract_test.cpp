@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Extractor, UnsafeNames,
                          ::testing::Values("../x.txt", "..\\x.txt", "a/..\\..\\x.txt", "..",
                                            "a/..", "C:x.txt", "f.txt:stream", "d::$INDEX_ALLOCATION",
                                            "CON", "nul.txt", "AUX/a", "com1", "LPT9.log",
-                                           "\xA0\x5C..\x5C" "evil"));
+                                           "\xA0\x5C..\x5C" "evil", "dangling\x81"));
 
 TEST(Platform, AnsiCodePageIsGbk) {
   // Every double-byte expectation here assumes code page 936.
