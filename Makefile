@@ -35,7 +35,8 @@ test: native native-asan win32
 	ctest --preset win32
 	FUZZ_SECONDS=$${FUZZ_SECONDS:-60} bash scripts/fuzz.sh
 
-# SOAK_RUNS extractions in one process, natively and on Wine: resources must stay level.
+# Long runs: SOAK_RUNS extractions and page installs in one process, resources level;
+# SOAK_INSTALLS full GUI installs on Wine, all status 0 with the same tree.
 soak: native win32
 	bash scripts/soak.sh
 

@@ -7,52 +7,10 @@
 #include <string>
 
 #include "payload/extract_archive.h"
+#include "tests/support/process_figures.h"
 #include "tests/support/test_disk.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#include <psapi.h>
-#else
-#include <dirent.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-// -1 where the platform does not tell (Wine keeps no handle count).
-struct Figures {
-  long files = -1;      // descriptors, or handles
-  long memoryKiB = -1;  // resident set, or working set
-  long gdi = -1, user = -1;
-};
-
-Figures Measure() {
-  Figures f;
-#ifdef _WIN32
-  DWORD handles = 0;
-  if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles > 0) f.files = static_cast<long>(handles);
-  PROCESS_MEMORY_COUNTERS memory = {};
-  memory.cb = sizeof memory;
-  if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory) && memory.WorkingSetSize > 0)
-    f.memoryKiB = static_cast<long>(memory.WorkingSetSize / 1024);
-  f.gdi = static_cast<long>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
-  f.user = static_cast<long>(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
-#else
-  if (DIR* dir = opendir("/proc/self/fd")) {
-    // Less ".", ".." and the listing's own descriptor.
-    f.files = -4;
-    while (readdir(dir)) ++f.files;
-    closedir(dir);
-  }
-  if (f.files >= 0) ++f.files;  // counted from -1
-  long pages = 0, resident = 0;
-  if (FILE* statm = fopen("/proc/self/statm", "r")) {
-    if (fscanf(statm, "%ld %ld", &pages, &resident) == 2) f.memoryKiB = resident * (sysconf(_SC_PAGESIZE) / 1024);
-    fclose(statm);
-  }
-#endif
-  return f;
-}
 
 class CountingUnit final : public quorvex::UnitHost {
  public:
@@ -79,7 +37,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   quorvex::test::TempFolder room;
-  Figures first;
+  quorvex::test::ProcessFigures first;
   for (int run = 1; run <= runs; ++run) {
     std::string target = room / ("run" + std::to_string(run));
     CountingUnit unit;
@@ -89,25 +47,11 @@ int main(int argc, char** argv) {
       fprintf(stderr, "quorvex-soak: run %d gave %d after %d events\n", run, static_cast<int>(result), unit.events);
       return 1;
     }
-    if (run == warmUp) first = Measure();
+    if (run == warmUp) first = quorvex::test::MeasureProcess();
   }
-  Figures last = Measure();
-  // Level: no descriptor, handle, GDI or USER object more, and under 1 MiB of memory more.
-  bool level = true;
-  auto report = [&](const char* what, long before, long after, long allowed) {
-    if (before < 0 || after < 0) {
-      printf(" %s not measured here;", what);
-      return;
-    }
-    bool ok = after - before <= allowed;
-    level = level && ok;
-    printf(" %s %ld / %ld%s;", what, before, after, ok ? "" : " (grew)");
-  };
-  printf("runs %d, figures after run %d / run %d:", runs, warmUp, runs);
-  report("open files or handles", first.files, last.files, 0);
-  report("memory KiB", first.memoryKiB, last.memoryKiB, 1023);
-  report("GDI objects", first.gdi, last.gdi, 0);
-  report("USER objects", first.user, last.user, 0);
+  quorvex::test::ProcessFigures last = quorvex::test::MeasureProcess();
+  printf("runs %d (%s), figures after run %d / run %d:", runs, quorvex::test::MeasureMethods().c_str(), warmUp, runs);
+  bool level = quorvex::test::ReportLevel(first, last);
   printf(" %s\n", level ? "level" : "NOT LEVEL");
   return level ? 0 : 1;
 }

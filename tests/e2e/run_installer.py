@@ -3,6 +3,8 @@
     run_installer.py show EXE FOLDER       on $DISPLAY, for a person, until it ends
     run_installer.py walk EXE FOLDER OUT   on a private X server, walked through its pages
                                            like a user would, a picture of each page in OUT
+    run_installer.py soak EXE FOLDER OUT N N such walks in one session, from FOLDER/01 on:
+                                           each must end with 0 and leave the same tree
 
 Both run a copy of EXE from FOLDER, emptied first: the installer installs beside itself,
 and the build's bin folder is no place for an installed tree. FOLDER is only emptied when
@@ -18,6 +20,8 @@ import os
 import shutil
 import stat
 import sys
+import time
+import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -38,6 +42,13 @@ def buttons(children):
     return sum(1 for c in children if c["class"] == "Button")
 
 
+def writable(function, path, _error):
+    """For rmtree: a read-only file or folder of an earlier install."""
+    os.chmod(path, stat.S_IRWXU)
+    os.chmod(os.path.dirname(path), stat.S_IRWXU)
+    function(path)
+
+
 def fresh_copy(exe: Path, folder: Path) -> Path:
     exe, folder = exe.resolve(), folder.resolve()
     if exe.is_relative_to(folder):
@@ -47,10 +58,6 @@ def fresh_copy(exe: Path, folder: Path) -> Path:
             raise wine_gui.HarnessError(f"{folder} holds files this script did not put there: "
                                         f"choose another folder, or empty it yourself")
 
-        def writable(function, path, _error):  # a read-only file or folder of an earlier install
-            os.chmod(path, stat.S_IRWXU)
-            os.chmod(os.path.dirname(path), stat.S_IRWXU)
-            function(path)
         shutil.rmtree(folder, onerror=writable)
     folder.mkdir(parents=True)
     (folder / MARK).write_text("made by tests/e2e/run_installer.py; emptied by its next run\n")
@@ -95,45 +102,108 @@ class Walk:
         return shot
 
 
+def walk_once(session, copy: Path, out: Path) -> int:
+    """One install of copy, walked page by page up to the finish; its exit status."""
+    program = session.launch(copy)
+    w = Walk(session, program, out)
+    for name, title, is_it in [
+        ("welcome", INSTALLER_TITLE, lambda children: buttons(children) == 0),
+        ("style", INSTALLER_TITLE, lambda children: buttons(children) == 2),
+        ("folder", FOLDER_TITLE, None),
+    ]:
+        window = w.page(name, title, is_it)
+        w.picture(name, window)
+        session.click(window, *NEXT)  # on the folder page: install, the whole run
+    # Shown once the run is over, its bar full; a second later the caption and the
+    # finish button. The page's thread sleeps in between, and the probe's idle, if
+    # asked then, waits out that second: the grabs alone decide when it is drawn.
+    progress = w.page("progress", PROGRESS_TITLE, timeout=60)
+    shot = w.picture("progress", progress, idle=False)
+    if at(shot, progress, *FACE_PROBE) == FACE:
+        session.fail(f"the finish button was already up when the progress page was first pictured: {shot.path}")
+    if not bar_full(shot, progress):
+        session.fail(f"the progress bar is not full on the page as first seen (a failed run?): {shot.path}")
+    session.wait_pixel(progress, *FACE_PROBE, FACE, timeout=10)
+    w.picture("finished", progress)
+    session.click(progress, *NEXT)
+    code = program.wait()
+    print(f"{copy.name} ended with status {code}", flush=True)
+    if code == 0:
+        shell = session.wait_until(
+            lambda: next((x for x in session.windows() if x["title"] == INSTALLED and x["pid"] != program.pid),
+                         None),
+            f"the shell window of the installed folder, titled {INSTALLED!r}")
+        session.probe.call("close", shell["hwnd"])
+        session.wait_gone(shell)
+        print(f"installed into {copy.parent / INSTALLED}", flush=True)
+    return code
+
+
 def walk(exe: Path, folder: Path, out: Path) -> int:
     out.mkdir(parents=True, exist_ok=True)
     for old in out.glob("[0-9]-*.png"):
         old.unlink()
     copy = fresh_copy(exe, folder)
     with wine_gui.Session("failures", artifacts=out) as session:
-        program = session.launch(copy)
-        w = Walk(session, program, out)
-        for name, title, is_it in [
-            ("welcome", INSTALLER_TITLE, lambda children: buttons(children) == 0),
-            ("style", INSTALLER_TITLE, lambda children: buttons(children) == 2),
-            ("folder", FOLDER_TITLE, None),
-        ]:
-            window = w.page(name, title, is_it)
-            w.picture(name, window)
-            session.click(window, *NEXT)  # on the folder page: install, the whole run
-        # Shown once the run is over, its bar full; a second later the caption and the
-        # finish button. The page's thread sleeps in between, and the probe's idle, if
-        # asked then, waits out that second: the grabs alone decide when it is drawn.
-        progress = w.page("progress", PROGRESS_TITLE, timeout=60)
-        shot = w.picture("progress", progress, idle=False)
-        if at(shot, progress, *FACE_PROBE) == FACE:
-            session.fail(f"the finish button was already up when the progress page was first pictured: {shot.path}")
-        if not bar_full(shot, progress):
-            session.fail(f"the progress bar is not full on the page as first seen (a failed run?): {shot.path}")
-        session.wait_pixel(progress, *FACE_PROBE, FACE, timeout=10)
-        w.picture("finished", progress)
-        session.click(progress, *NEXT)
-        code = program.wait()
-        print(f"{copy.name} ended with status {code}", flush=True)
-        if code == 0:
-            shell = session.wait_until(
-                lambda: next((x for x in session.windows() if x["title"] == INSTALLED and x["pid"] != program.pid),
-                             None),
-                f"the shell window of the installed folder, titled {INSTALLED!r}")
-            session.probe.call("close", shell["hwnd"])
-            session.wait_gone(shell)
-            print(f"installed into {folder.resolve() / INSTALLED}", flush=True)
-        return code
+        return walk_once(session, copy, out)
+
+
+def tree(folder: Path) -> list:
+    """What an install left in folder, less the installer and our mark: per path its kind,
+    size, CRC-32, modification second (files only: folders carry the time they were made)
+    and whether it is writable."""
+    listing = []
+    for path in sorted(folder.rglob("*")):
+        relative = path.relative_to(folder).as_posix()
+        if relative in (MARK, "QuorvexSetup.exe"):
+            continue
+        data = b"" if path.is_dir() else path.read_bytes()
+        when = None if path.is_dir() else int(path.stat().st_mtime)
+        listing.append((relative, path.is_dir(), len(data), zlib.crc32(data), when, os.access(path, os.W_OK)))
+    return listing
+
+
+def soak(exe: Path, folder: Path, out: Path, runs: int) -> int:
+    """runs full installs one after another in one Wine session, each from a fresh folder:
+    every one must end with status 0, leave no archive, write the shortcut and leave the
+    same tree as the first."""
+    out.mkdir(parents=True, exist_ok=True)
+    with wine_gui.Session("soak", artifacts=out) as session:
+        desktops = [d for d in sorted((session.prefix / "drive_c" / "users").glob("*/Desktop"))
+                    if d.parent.name != "Public"]
+        if not desktops:
+            session.fail(f"the prefix {session.prefix} has no user desktop folder")
+        shortcut = desktops[0] / "QuorvexV2.4.lnk"
+        first, seconds = None, []
+        for run in range(1, runs + 1):
+            shortcut.unlink(missing_ok=True)
+            copy = fresh_copy(exe, folder / f"{run:02}")
+            began = time.monotonic()
+            code = walk_once(session, copy, out)
+            seconds.append(time.monotonic() - began)
+            if code != 0:
+                session.fail(f"install {run} of {runs} ended with status {code}")
+            if (copy.parent / "QuorvexV2.4.zip").exists():
+                session.fail(f"install {run} left its temporary archive in {copy.parent}")
+            if not shortcut.exists():
+                session.fail(f"install {run} wrote no desktop shortcut {shortcut}")
+            listing = tree(copy.parent)
+            if first is None:
+                if not any(name.endswith("/Quorvex.exe") for name, *_ in listing):
+                    session.fail(f"install 1 left no Quorvex.exe in {copy.parent}")
+                first = listing
+            elif listing != first:
+                differ = sorted(set(listing) ^ set(first), key=repr)[:6]
+                session.fail(f"install {run} left another tree than install 1; differing rows: {differ}")
+            else:
+                shutil.rmtree(copy.parent, onerror=writable)  # the first stays, to look at
+        folders = sum(1 for row in first if row[1])
+        seconds.sort()
+        print(f"soak installs: {runs} of {runs} ended with status 0, no archive left, shortcut written, "
+              f"identical trees ({folders} folders, {len(first) - folders} files, "
+              f"{sum(row[2] for row in first)} bytes); seconds per install: min {seconds[0]:.2f}, "
+              f"median {seconds[len(seconds) // 2]:.2f}, max {seconds[-1]:.2f}", flush=True)
+        return 0
 
 
 def show(exe: Path, folder: Path, display: str) -> int:
@@ -152,8 +222,11 @@ if __name__ == "__main__":
             code = show(Path(args[1]), Path(args[2]), os.environ["DISPLAY"])
         elif len(args) == 4 and args[0] == "walk":
             code = walk(Path(args[1]), Path(args[2]), Path(args[3]))
+        elif len(args) == 5 and args[0] == "soak" and args[4].isdigit() and int(args[4]) > 0:
+            code = soak(Path(args[1]), Path(args[2]), Path(args[3]), int(args[4]))
         else:
-            sys.exit("usage: run_installer.py show EXE FOLDER (with $DISPLAY) | walk EXE FOLDER OUT")
+            sys.exit("usage: run_installer.py show EXE FOLDER (with $DISPLAY) | walk EXE FOLDER OUT"
+                     " | soak EXE FOLDER OUT RUNS")
     except wine_gui.HarnessError as error:
         sys.exit(f"run: {error}")
     except KeyboardInterrupt:

@@ -1,0 +1,89 @@
+// make soak: the installer's own pages, run after run in one process. Each run loads the
+// welcome, style and folder pages, chooses a fresh folder through the folder page, then
+// loads the progress page, whose created handler writes the embedded payload beside this
+// program and installs it through its ZIP unit; then every page goes. After a warm-up,
+// handles, memory, GDI and USER objects must stay level.
+//   quorvex-page-soak RUNS
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/handlers.h"
+#include "pages/descriptions/descriptions.h"
+#include "pages/runtime.h"
+#include "payload/x87.h"
+#include "tests/support/process_figures.h"
+#include "tests/support/test_disk.h"
+
+namespace {
+
+namespace rt = quorvex::runtime;
+namespace pg = quorvex::pages;
+
+// Paints and whatever else the loads queued.
+void Drain() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+// One install; empty when it went as a user's would, else what went wrong.
+std::string Install(const std::string& target) {
+  for (int32_t page : {pg::kWelcomePage, pg::kStylePage, pg::kFolderPage})
+    if (!rt::LoadPage(page)) return "page " + std::to_string(page) + " did not load";
+  Drain();
+  rt::WriteText(pg::kFolderPage, "目录框1", 8, target);
+  quorvex::app::OnFolderTimer();
+  if (quorvex::app::InstallFolder() != target) return "the folder page did not give " + target;
+  rt::DestroyPage(pg::kWelcomePage, true);
+  rt::DestroyPage(pg::kStylePage, true);
+  if (!rt::LoadPage(pg::kProgressPage)) return "the progress page did not load";
+  // Its timer would announce completion with a second's pause: not what is watched here.
+  rt::WriteNumber(pg::kProgressPage, "时钟1", 8, 0);
+  Drain();
+  std::string problem;
+  if (rt::ReadNumber(pg::kProgressPage, "进度条1", 13) != 100) problem = "the bar did not reach 100";
+  else if (!rt::ReadText(pg::kProgressPage, "标签6", 8).empty()) problem = "the run failed";
+  // Gone the installer's way: through the message loop, which frees the pages and ends
+  // once the last one is gone.
+  rt::DestroyPage(pg::kFolderPage);
+  rt::DestroyPage(pg::kProgressPage);
+  rt::MessageLoop();
+  if (problem.empty() && !quorvex::test::Inspect(target + "\\QuorvexV2.4 Final Edition\\Quorvex.exe").exists)
+    problem = "no Quorvex.exe in " + target;
+  rt::RemoveFile(rt::JoinTexts({rt::RunDirectory(), "\\QuorvexV2.4.zip"}).c_str());
+  quorvex::test::RemoveTree(target);
+  return problem;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int warmUp = 10;
+  int runs = argc == 2 ? atoi(argv[1]) : 0;
+  if (runs <= warmUp) {
+    fprintf(stderr, "usage: quorvex-page-soak RUNS (above %d)\n", warmUp);
+    return 2;
+  }
+  rt::Initialise(pg::InstallerPages());
+  quorvex::SetExtendedPrecisionFpu();
+  quorvex::test::TempFolder room;
+  quorvex::test::ProcessFigures first;
+  for (int run = 1; run <= runs; ++run) {
+    std::string problem = Install(room / ("run" + std::to_string(run)));
+    if (!problem.empty()) {
+      fprintf(stderr, "quorvex-page-soak: run %d: %s\n", run, problem.c_str());
+      return 1;
+    }
+    if (run == warmUp) first = quorvex::test::MeasureProcess();
+  }
+  quorvex::test::ProcessFigures last = quorvex::test::MeasureProcess();
+  printf("runs %d (%s), figures after run %d / run %d:", runs, quorvex::test::MeasureMethods().c_str(), warmUp, runs);
+  bool level = quorvex::test::ReportLevel(first, last);
+  printf(" %s\n", level ? "level" : "NOT LEVEL");
+  return level ? 0 : 1;
+}
