@@ -16,6 +16,7 @@ namespace {
 const char kNotLoaded[] = "未载入欲访问窗口组件所在的窗口";
 const char kStartUpFailed[] = "载入启动窗口失败";
 enum WindowProperty : int { kEnterMovesFocus = 21, kEscCloses = 22 };
+enum MakeState : char { kNotMade, kBeingMade, kMade };
 
 struct State {
   std::vector<const PageDescription*> descriptions;
@@ -91,6 +92,43 @@ void RemoveFromLoaded(LivePage& page) {
 }
 
 void FreeReleasedPages() { S().released.clear(); }
+
+// The list position of unit i's container; the list's size when it has none, names
+// itself or names no unit.
+size_t ContainerOf(const std::vector<UnitDescription>& list, size_t i) {
+  const std::string& name = list[i].parent;
+  if (name.empty()) return list.size();
+  for (size_t j = 0; j < list.size(); ++j)
+    if (list[j].name == name) return j == i ? list.size() : j;
+  return list.size();
+}
+
+// Makes unit i inside its container, making the container first wherever it stands in
+// the list: moving children in afterwards costs Wine about a millisecond each. A unit
+// whose container is windowless, or is being made on its behalf (a loop of containers),
+// stays on the page.
+bool MakeUnit(LivePage& page, HWND window, size_t i, std::vector<std::unique_ptr<Unit>>& made,
+              std::vector<char>& state) {
+  if (state[i] == kMade) return true;
+  const UnitDescription& u = page.description.units[i];
+  state[i] = kBeingMade;
+  HWND parent = window;
+  size_t container = ContainerOf(page.description.units, i);
+  if (container < made.size() && state[container] != kBeingMade) {
+    if (!MakeUnit(page, window, container, made, state)) return false;
+    if (made[container]->hwnd()) parent = made[container]->hwnd();
+  }
+  UnitFactory make = FactoryFor(u.kind);
+  std::unique_ptr<Unit> unit = make ? make(page, u) : nullptr;
+  if (!unit || !unit->Create(parent)) return false;
+  HWND w = unit->hwnd();
+  LONG style = GetWindowLongA(w, GWL_STYLE);
+  SetWindowLongA(w, GWL_STYLE, u.tabStop ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+  if (u.disabled) EnableWindow(w, FALSE);
+  made[i] = std::move(unit);
+  state[i] = kMade;
+  return true;
+}
 
 // Keys the page claims before the focused unit sees them.
 bool PreTranslate(const MSG& msg) {
@@ -255,28 +293,15 @@ bool LoadPage(int32_t id, bool modal) {
     return false;
   }
   HWND window = page->hwnd();
-  for (const UnitDescription& u : description->units) {
-    pages::UnitFactory make = pages::FactoryFor(u.kind);
-    std::unique_ptr<Unit> unit = make ? make(*page, u) : nullptr;
-    if (!unit || !unit->Create(window)) {
+  std::vector<std::unique_ptr<Unit>> made(description->units.size());
+  std::vector<char> state(made.size(), pages::kNotMade);
+  for (size_t i = 0; i < made.size(); ++i) {
+    if (!pages::MakeUnit(*page, window, i, made, state)) {
       DestroyWindow(window);
       return false;
     }
-    HWND w = unit->hwnd();
-    LONG style = GetWindowLongA(w, GWL_STYLE);
-    SetWindowLongA(w, GWL_STYLE, u.tabStop ? style | WS_TABSTOP : style & ~WS_TABSTOP);
-    if (u.disabled) EnableWindow(w, FALSE);
-    page->units.push_back(std::move(unit));
   }
-  // Children of a container move into it; their places count from its client area.
-  for (const auto& unit : page->units) {
-    const UnitDescription& u = unit->description();
-    if (u.parent.empty()) continue;
-    Unit* container = page->Find(u.parent.c_str());
-    if (!container || container == unit.get() || !container->hwnd()) continue;
-    SetParent(unit->hwnd(), container->hwnd());
-    SetWindowPos(unit->hwnd(), nullptr, u.left, u.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  for (auto& unit : made) page->units.push_back(std::move(unit));
   // Among siblings, an earlier unit of the list lies above a later one.
   for (size_t i = 0; i < page->units.size(); ++i) {
     HWND above = HWND_TOP;

@@ -157,22 +157,26 @@ BOOL CALLBACK FindTitled(HWND w, LPARAM p) {
 }
 
 // The page window's handle is not a property; a unit's window is found by its place.
+// The last child window of parent with this place in its client area and this width.
+HWND ChildAt(HWND parent, int left, int top, int width) {
+  HWND child = nullptr;
+  for (HWND c = FindWindowExA(parent, nullptr, nullptr, nullptr); c; c = FindWindowExA(parent, c, nullptr, nullptr)) {
+    RECT r;
+    GetWindowRect(c, &r);
+    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+    if (r.left == left && r.top == top && r.right - r.left == width) child = c;
+  }
+  return child;
+}
+
 HWND WindowOf(int32_t page, const char* unit) {
   HWND found = nullptr;
   TitleSearch search{GetCurrentProcessId(), "runtime test", &found};
   EnumWindows(FindTitled, reinterpret_cast<LPARAM>(&search));
   if (!unit || !*unit || !found) return found;
   // Units are found by their rectangle in the page's client area.
-  RECT want = {rt::ReadNumber(page, unit, kLeft), rt::ReadNumber(page, unit, kTop), 0, 0};
-  HWND child = nullptr;
-  for (HWND c = FindWindowExA(found, nullptr, nullptr, nullptr); c; c = FindWindowExA(found, c, nullptr, nullptr)) {
-    RECT r;
-    GetWindowRect(c, &r);
-    MapWindowPoints(HWND_DESKTOP, found, reinterpret_cast<POINT*>(&r), 2);
-    if (r.left == want.left && r.top == want.top && r.right - r.left == rt::ReadNumber(page, unit, kWidth))
-      child = c;
-  }
-  return child;
+  return ChildAt(found, rt::ReadNumber(page, unit, kLeft), rt::ReadNumber(page, unit, kTop),
+                 rt::ReadNumber(page, unit, kWidth));
 }
 
 class RuntimeTest : public ::testing::Test {
@@ -252,6 +256,24 @@ TEST_F(RuntimeTest, ContainerChildrenMoveInAndEarlierSiblingsLieAbove) {
   EXPECT_EQ(a.top, 6);
   EXPECT_EQ(b.left, 40);
   EXPECT_EQ(rt::ReadNumber(kPageA, "图片框3", kLeft), 40);
+}
+
+TEST_F(RuntimeTest, ContainersNestAndALoopOfContainersStillLoads) {
+  Use({MakePage(kPageA, {MakeUnit("内", Kind::PicBox, "中", 2, 3, 10, 10),
+                         MakeUnit("中", Kind::PicBox, "外", 4, 5, 50, 50),
+                         MakeUnit("外", Kind::PicBox, "", 10, 20, 100, 100),
+                         MakeUnit("甲", Kind::PicBox, "乙", 1, 1, 5, 5),
+                         MakeUnit("乙", Kind::PicBox, "甲", 1, 1, 5, 5)})});
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  HWND page = WindowOf(kPageA, "");
+  HWND outer = ChildAt(page, 10, 20, 100);
+  HWND middle = outer ? ChildAt(outer, 4, 5, 50) : nullptr;
+  ASSERT_NE(middle, nullptr) << "中 inside 外, at its place in 外";
+  EXPECT_NE(ChildAt(middle, 2, 3, 10), nullptr) << "内 inside 中, at its place in 中";
+  // Of two units that each name the other, one stays on the page with the other inside.
+  HWND loop = ChildAt(page, 1, 1, 5);
+  ASSERT_NE(loop, nullptr);
+  EXPECT_NE(ChildAt(loop, 1, 1, 5), nullptr);
 }
 
 TEST_F(RuntimeTest, PageSwitchKeepsBothPagesUntilTheLoopAndQuitsAfterTheLast) {
