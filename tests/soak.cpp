@@ -31,27 +31,17 @@ int main(int argc, char** argv) {
   }
   std::string archive = argv[1];
   int runs = atoi(argv[2]);
-  const int warmUp = 10;
-  if (runs <= warmUp) {
-    fprintf(stderr, "quorvex-soak: RUNS must be above %d\n", warmUp);
+  if (runs <= quorvex::test::kWarmUpRuns) {
+    fprintf(stderr, "quorvex-soak: RUNS must be above %d\n", quorvex::test::kWarmUpRuns);
     return 2;
   }
   quorvex::test::TempFolder room;
-  quorvex::test::ProcessFigures first;
-  for (int run = 1; run <= runs; ++run) {
+  return quorvex::test::WatchRuns("quorvex-soak", runs, [&](int run) -> std::string {
     std::string target = room / ("run" + std::to_string(run));
     CountingUnit unit;
     int32_t result = quorvex::ExtractArchive(unit, archive.c_str(), target.c_str());
     quorvex::test::RemoveTree(target);
-    if (result != 1) {
-      fprintf(stderr, "quorvex-soak: run %d gave %d after %d events\n", run, static_cast<int>(result), unit.events);
-      return 1;
-    }
-    if (run == warmUp) first = quorvex::test::MeasureProcess();
-  }
-  quorvex::test::ProcessFigures last = quorvex::test::MeasureProcess();
-  printf("runs %d (%s), figures after run %d / run %d:", runs, quorvex::test::MeasureMethods().c_str(), warmUp, runs);
-  bool level = quorvex::test::ReportLevel(first, last);
-  printf(" %s\n", level ? "level" : "NOT LEVEL");
-  return level ? 0 : 1;
+    if (result == 1) return {};
+    return "result " + std::to_string(result) + " after " + std::to_string(unit.events) + " events";
+  });
 }

@@ -14,6 +14,13 @@
 namespace quorvex::test {
 namespace {
 
+// -1 where the system cannot tell.
+struct ProcessFigures {
+  long files = -1;      // descriptors, or handles
+  long memoryKiB = -1;  // resident set, or working set
+  long gdi = -1, user = -1;
+};
+
 #ifdef _WIN32
 // Windows counts handles and GUI objects for us. Wine answers 0 to GetGuiResources and
 // fails GetProcessHandleCount, so there the tables are walked instead: a kernel handle is
@@ -102,8 +109,6 @@ const Choice& User() {
 }
 #endif
 
-}  // namespace
-
 ProcessFigures MeasureProcess() {
   ProcessFigures f;
 #ifdef _WIN32
@@ -160,6 +165,25 @@ bool ReportLevel(const ProcessFigures& before, const ProcessFigures& after) {
   report("USER objects", before.user, after.user, 0);
 #endif
   return level;
+}
+
+}  // namespace
+
+int WatchRuns(const char* program, int runs, const std::function<std::string(int run)>& once) {
+  ProcessFigures first;
+  for (int run = 1; run <= runs; ++run) {
+    std::string problem = once(run);
+    if (!problem.empty()) {
+      fprintf(stderr, "%s: run %d: %s\n", program, run, problem.c_str());
+      return 1;
+    }
+    if (run == kWarmUpRuns) first = MeasureProcess();
+  }
+  ProcessFigures last = MeasureProcess();
+  printf("runs %d (%s), figures after run %d / run %d:", runs, MeasureMethods().c_str(), kWarmUpRuns, runs);
+  bool level = ReportLevel(first, last);
+  printf(" %s\n", level ? "level" : "NOT LEVEL");
+  return level ? 0 : 1;
 }
 
 }  // namespace quorvex::test

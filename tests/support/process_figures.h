@@ -1,24 +1,18 @@
-// What a long run watches in its own process: open files or handles, memory, and on
-// Windows GDI and USER objects. A figure the system cannot give is -1, and said so.
+// The watch of a long run over its own process: open files or handles, memory, and on
+// Windows GDI and USER objects. A figure the system cannot give is said to be unmeasured.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace quorvex::test {
 
-struct ProcessFigures {
-  long files = -1;      // descriptors, or handles
-  long memoryKiB = -1;  // resident set, or working set
-  long gdi = -1, user = -1;
-};
+constexpr int kWarmUpRuns = 10;
 
-ProcessFigures MeasureProcess();
-
-// How the figures are taken here, for the report.
-std::string MeasureMethods();
-
-// Prints "what before / after" per figure; true when none grew beyond its allowance: no
-// descriptor, handle, GDI or USER object more, and under 1 MiB of memory more.
-bool ReportLevel(const ProcessFigures& before, const ProcessFigures& after);
+// Runs once(run) for run 1 to runs (above kWarmUpRuns); once gives what went wrong, or
+// nothing. Prints each figure after the warm-up and after the last run. 0 when every run
+// went well and nothing grew (no descriptor, handle, GDI or USER object more, and under
+// 1 MiB of memory more), else 1; program names the failing run's messages.
+int WatchRuns(const char* program, int runs, const std::function<std::string(int run)>& once);
 
 }  // namespace quorvex::test

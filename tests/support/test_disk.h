@@ -40,8 +40,6 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 void MakeFolder(const std::string& path);
 void SetReadOnly(const std::string& path);
-// Folders and files below a folder, recursively.
-void CountTree(const std::string& path, int& folders, int& files);
 void RemoveTree(const std::string& path);
 // Every folder ("name\") and file ("name size") below root\relative, as paths relative
 // to root; links are listed as "name ->" and never followed.
@@ -53,6 +51,13 @@ inline std::vector<std::string> ListTree(const std::string& path) {
   std::sort(out.begin(), out.end());
   return out;
 }
+// Adds the folders and the files (links too) below a folder, recursively.
+inline void CountTree(const std::string& path, int& folders, int& files) {
+  std::vector<std::string> listed;
+  ListTreeUnsorted(path, "", listed);
+  for (const std::string& p : listed) ++(p.back() == '\\' ? folders : files);
+}
+
 std::string WorkingDirectory();
 void ChangeDirectory(const std::string& path);
 

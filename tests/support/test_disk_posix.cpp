@@ -74,25 +74,6 @@ void MakeFolder(const std::string& path) { mkdir(PosixPath(path).c_str(), 0777);
 
 void SetReadOnly(const std::string& path) { chmod(PosixPath(path).c_str(), 0444); }
 
-void CountTree(const std::string& path, int& folders, int& files) {
-  DIR* dir = opendir(PosixPath(path).c_str());
-  if (!dir) return;
-  while (dirent* e = readdir(dir)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    std::string child = path + "\\" + Utf8ToGbk(name);
-    struct stat st;
-    if (lstat(PosixPath(child).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      ++folders;
-      CountTree(child, folders, files);
-    } else {
-      ++files;
-    }
-  }
-  closedir(dir);
-}
-
 void ListTreeUnsorted(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
   std::string path = relative.empty() ? root : root + "\\" + relative;
   DIR* dir = opendir(PosixPath(path).c_str());

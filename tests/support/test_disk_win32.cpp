@@ -89,23 +89,6 @@ void SetReadOnly(const std::string& path) {
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
-void CountTree(const std::string& path, int& folders, int& files) {
-  WIN32_FIND_DATAA data;
-  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &data);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    std::string name = data.cFileName;
-    if (name == "." || name == "..") continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      ++folders;
-      CountTree(path + "\\" + name, folders, files);
-    } else {
-      ++files;
-    }
-  } while (FindNextFileA(h, &data));
-  FindClose(h);
-}
-
 void ListTreeUnsorted(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
   std::string path = relative.empty() ? root : root + "\\" + relative;
   WIN32_FIND_DATAA data;

@@ -63,27 +63,14 @@ std::string Install(const std::string& target) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int warmUp = 10;
   int runs = argc == 2 ? atoi(argv[1]) : 0;
-  if (runs <= warmUp) {
-    fprintf(stderr, "usage: quorvex-page-soak RUNS (above %d)\n", warmUp);
+  if (runs <= quorvex::test::kWarmUpRuns) {
+    fprintf(stderr, "usage: quorvex-page-soak RUNS (above %d)\n", quorvex::test::kWarmUpRuns);
     return 2;
   }
   rt::Initialise(pg::InstallerPages());
   quorvex::SetExtendedPrecisionFpu();
   quorvex::test::TempFolder room;
-  quorvex::test::ProcessFigures first;
-  for (int run = 1; run <= runs; ++run) {
-    std::string problem = Install(room / ("run" + std::to_string(run)));
-    if (!problem.empty()) {
-      fprintf(stderr, "quorvex-page-soak: run %d: %s\n", run, problem.c_str());
-      return 1;
-    }
-    if (run == warmUp) first = quorvex::test::MeasureProcess();
-  }
-  quorvex::test::ProcessFigures last = quorvex::test::MeasureProcess();
-  printf("runs %d (%s), figures after run %d / run %d:", runs, quorvex::test::MeasureMethods().c_str(), warmUp, runs);
-  bool level = quorvex::test::ReportLevel(first, last);
-  printf(" %s\n", level ? "level" : "NOT LEVEL");
-  return level ? 0 : 1;
+  return quorvex::test::WatchRuns("quorvex-page-soak", runs,
+                                  [&](int run) { return Install(room / ("run" + std::to_string(run))); });
 }
