@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t kBlockSize = 16384;
 constexpr size_t kNameCapacity = 260;  // including the terminator
+constexpr size_t kFieldCapacity = 65536;  // a 16-bit length, and room for a terminator
 constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
 constexpr uint64_t kTicksPerSecond = 10000000;
 
@@ -90,7 +91,8 @@ ZPOS64_T ZTell(voidpf, voidpf stream) {
 }
 long ZSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   int whence = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? 1 : 2;
-  if (offset > static_cast<ZPOS64_T>(INT64_MAX)) return -1;
+  // minizip steps back over a record's extra field with an unsigned offset that wrapped.
+  if (whence == 0 && offset > static_cast<ZPOS64_T>(INT64_MAX)) return -1;
   return static_cast<ReadStream*>(stream)->Seek(static_cast<int64_t>(offset), whence) ? 0 : -1;
 }
 int ZClose(voidpf, voidpf) { return 0; }  // the reader owns the stream
@@ -229,8 +231,16 @@ bool ArchiveReader::MoveTo(int32_t index) {
 }
 
 bool ArchiveReader::ReadRecord(void* info, char* name, size_t capacity) {
-  return unzGetCurrentFileInfo64(zip_, static_cast<unz_file_info64*>(info), name,
-                                 static_cast<uLong>(capacity), nullptr, 0, nullptr, 0) == UNZ_OK;
+  // The extra field and comment are read, not skipped: a seek past the end of the file
+  // succeeds, so only a read shows that a record runs beyond it.
+  if (recordExtra_.empty()) recordExtra_.resize(2 * kFieldCapacity);
+  auto* record = static_cast<unz_file_info64*>(info);
+  if (unzGetCurrentFileInfo64(zip_, record, name, static_cast<uLong>(capacity), recordExtra_.data(),
+                              kFieldCapacity, reinterpret_cast<char*>(recordExtra_.data() + kFieldCapacity),
+                              kFieldCapacity) != UNZ_OK)
+    return false;
+  recordExtraSize_ = static_cast<size_t>(record->size_file_extra);
+  return true;
 }
 
 ReaderStatus ArchiveReader::GetDirectoryRecord(int32_t index, DirectoryRecord& record) {
@@ -244,6 +254,7 @@ ReaderStatus ArchiveReader::GetDirectoryRecord(int32_t index, DirectoryRecord& r
   record.method = static_cast<uint32_t>(info.compression_method);
   record.flags = static_cast<uint32_t>(info.flag);
   record.externalAttributes = static_cast<uint32_t>(info.external_fa);
+  record.extra.assign(recordExtra_.begin(), recordExtra_.begin() + static_cast<std::ptrdiff_t>(recordExtraSize_));
   return kReaderOk;
 }
 
@@ -298,7 +309,8 @@ ReaderStatus ArchiveReader::GetEntry(int32_t index, ArchiveEntry& entry) {
   fresh.uncompressedSize = info.uncompressed_size;
   ArchiveEntry& record = fresh.entry;
   record.index = index;
-  record.name = name;  // stops at an embedded zero, as the stored record does
+  // Every recorded byte: a zero inside the name must meet the name rules, not end the name.
+  record.name.assign(name, info.size_filename);
   record.attributes = AttributesFromExternal(static_cast<uint32_t>(info.external_fa));
   record.modificationTime = DosDateTimeToFileTime(static_cast<uint32_t>(info.dosDate));
   record.accessTime = record.creationTime = record.modificationTime;
@@ -312,17 +324,32 @@ ReaderStatus ArchiveReader::GetEntry(int32_t index, ArchiveEntry& entry) {
 }
 
 ReaderStatus ArchiveReader::ExtractEntryToFile(int32_t index, const std::string& outputPath) {
+  ArchiveEntry entry;
+  if (ReaderStatus status = PrepareData(index, entry)) return status;
+  auto output = fs_.CreateForWrite(outputPath, entry.attributes);
+  if (!output) return kCannotOpen;
+  if (ReaderStatus status = CopyData(output.get())) return status;
+  output->SetTimes(entry.creationTime, entry.accessTime, entry.modificationTime);
+  return kReaderOk;
+}
+
+ReaderStatus ArchiveReader::VerifyEntryData(int32_t index) {
+  ArchiveEntry entry;
+  if (ReaderStatus status = PrepareData(index, entry)) return status;
+  return CopyData(nullptr);
+}
+
+ReaderStatus ArchiveReader::PrepareData(int32_t index, ArchiveEntry& entry) {
   CloseEntryData();
   if (!zip_ || index < 0 || static_cast<uint64_t>(index) >= declaredCount_) return kIndexOutOfRange;
-  ArchiveEntry entry;
   if (ReaderStatus status = GetEntry(index, entry)) return status;
   // No password is ever asked for: encrypted bytes must not land on disk as if plain.
   if (cache_.flags & 1) return kDataError;
   if (!MoveTo(index)) return kHeaderMismatch;
+  return kReaderOk;
+}
 
-  auto output = fs_.CreateForWrite(outputPath, entry.attributes);
-  if (!output) return kCannotOpen;
-
+ReaderStatus ArchiveReader::CopyData(WriteStream* output) {
   bool failed = unzOpenCurrentFile(zip_) != UNZ_OK;
   entryDataOpen_ = !failed;
   uint64_t produced = 0;
@@ -332,7 +359,7 @@ ReaderStatus ArchiveReader::ExtractEntryToFile(int32_t index, const std::string&
     if (got < 0) failed = true;
     if (got <= 0) break;
     produced += static_cast<uint64_t>(got);
-    if (!output->Write(buffer_.data(), static_cast<size_t>(got))) failed = true;
+    if (output && !output->Write(buffer_.data(), static_cast<size_t>(got))) failed = true;
   }
   if (entryDataOpen_) {
     // minizip compares the CRC-32 only when the declared size was reached, and takes a
@@ -341,8 +368,6 @@ ReaderStatus ArchiveReader::ExtractEntryToFile(int32_t index, const std::string&
     entryDataOpen_ = false;
   }
   if (produced != cache_.uncompressedSize) failed = true;
-  if (!failed && output->IsDiskFile())
-    output->SetTimes(entry.creationTime, entry.accessTime, entry.modificationTime);
   return failed ? kDataError : kReaderOk;
 }
 

@@ -48,6 +48,7 @@ struct DirectoryRecord {
   uint32_t method = 0;
   uint32_t flags = 0;
   uint32_t externalAttributes = 0;
+  std::string extra;  // the central extra field
 };
 
 class ArchiveReader {
@@ -65,11 +66,15 @@ class ArchiveReader {
   uint64_t DeclaredEntryCount() const { return declaredCount_; }
 
   ReaderStatus GetEntry(int32_t index, ArchiveEntry& entry);
+  // The local extra field of the entry GetEntry read last.
+  const std::vector<unsigned char>& LocalExtra() const { return extra_; }
   // The directory record alone, for the publisher's checks.
   ReaderStatus GetDirectoryRecord(int32_t index, DirectoryRecord& record);
   // Writes a file entry; the output's folder must exist. The data is verified against
   // the entry's CRC-32 and declared size.
   ReaderStatus ExtractEntryToFile(int32_t index, const std::string& outputPath);
+  // The same reading and verifying of a file entry's data, written nowhere.
+  ReaderStatus VerifyEntryData(int32_t index);
   void Close();
 
  private:
@@ -84,6 +89,10 @@ class ArchiveReader {
   // Reads the record minizip stands on; false when it cannot.
   bool ReadRecord(void* info, char* name, size_t capacity);
   void CloseEntryData();
+  // Stands on a readable, unencrypted entry, ready to open its data.
+  ReaderStatus PrepareData(int32_t index, ArchiveEntry& entry);
+  // Reads the open entry's data through, verified; writes it to output unless null.
+  ReaderStatus CopyData(WriteStream* output);
 
   FileSystem& fs_;
   bool LocalNameMatches(uint64_t position, const char* name, size_t length);
@@ -95,6 +104,8 @@ class ArchiveReader {
   Cached cache_;
   std::vector<unsigned char> extra_;
   std::vector<unsigned char> buffer_;
+  std::vector<unsigned char> recordExtra_;  // a record's extra field, then its comment
+  size_t recordExtraSize_ = 0;
 };
 
 // Number of readable entries from the first, or -1 without an archive.

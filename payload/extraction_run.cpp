@@ -48,13 +48,18 @@ int32_t ExtractionRun::Run(const std::string& archivePath, const std::string& ta
       bool complete = i == total_ && static_cast<uint64_t>(total_) == reader.DeclaredEntryCount();
       return failureExit(complete ? 1 : 0);
     }
-    std::string outputPath = OutputPath(targetFolder, entry.name, fs_);
     if (UnsafeNameReason(entry.name, fs_)) return failureExit(0);
+    std::string outputPath = OutputPath(targetFolder, entry.name, fs_);
+    // What was already there is never written through: not a link, not a pipe.
+    PathKind existing = OutputKind(fs_, targetFolder, entry.name);
+    if (existing == PathKind::kOther) return failureExit(0);
     if (entry.IsFolder()) {
-      if (!fs_.Exists(outputPath) && !MakeFolderPath(fs_, outputPath)) return failureExit(0);
+      if (existing == PathKind::kAbsent && !MakeFolderPath(fs_, outputPath)) return failureExit(0);
     } else {
+      // A file entry never replaces or changes a folder.
+      if (existing == PathKind::kFolder) return failureExit(0);
       // Lets an existing read-only, hidden or system file be overwritten.
-      fs_.SetNormalAttributes(outputPath);
+      if (existing == PathKind::kFile) fs_.SetNormalAttributes(outputPath);
       if (reader.ExtractEntryToFile(i, outputPath) != kReaderOk) return failureExit(0);
       fs_.SetNormalAttributes(outputPath);
     }

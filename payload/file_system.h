@@ -34,21 +34,27 @@ class WriteStream {
  public:
   virtual ~WriteStream() = default;
   virtual bool Write(const void* data, size_t size) = 0;
-  // True for a regular disk file (not a device or pipe).
-  virtual bool IsDiskFile() = 0;
   virtual bool SetTimes(FileTime creation, FileTime access, FileTime modification) = 0;
 };
+
+// What a path names, without following it. kOther is anything the extractor must not
+// write through or into: a link, a junction or other reparse point, a pipe, a socket, a
+// device.
+enum class PathKind { kAbsent, kFile, kFolder, kOther };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  virtual bool Exists(const std::string& path) = 0;
+  virtual PathKind Kind(const std::string& path) = 0;
+  bool Exists(const std::string& path) { return Kind(path) != PathKind::kAbsent; }
   virtual bool CreateFolder(const std::string& path) = 0;
   // Shared reading; the file must exist. Null on failure.
   virtual std::unique_ptr<ReadStream> OpenForRead(const std::string& path) = 0;
-  // Exclusive write access; an existing file is truncated. Null on failure.
+  // Exclusive write access; an existing file is truncated. Null on failure, and for
+  // anything but a disk file: a link is never followed, a pipe never waited on.
   virtual std::unique_ptr<WriteStream> CreateForWrite(const std::string& path,
                                                       uint32_t attributes) = 0;
+  // Only ever applied to a plain file: never to a folder, never through a link.
   virtual bool SetNormalAttributes(const std::string& path) = 0;
   // Lead byte of a double-byte character in the ANSI code page.
   virtual bool IsLeadByte(unsigned char byte) const = 0;

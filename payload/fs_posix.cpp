@@ -80,10 +80,6 @@ class PosixWriteStream final : public WriteStream {
     }
     return true;
   }
-  bool IsDiskFile() override {
-    struct stat st;
-    return fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-  }
   bool SetTimes(FileTime, FileTime access, FileTime modification) override {
     // POSIX has no settable creation time.
     timespec times[2] = {ToTimespec(access), ToTimespec(modification)};
@@ -103,9 +99,12 @@ class PosixFileSystem final : public FileSystem {
     readOnlyMode_ = 0444 & ~mask;
   }
 
-  bool Exists(const std::string& path) override {
+  PathKind Kind(const std::string& path) override {
     struct stat st;
-    return lstat(PosixPath(path).c_str(), &st) == 0;
+    if (lstat(PosixPath(path).c_str(), &st) != 0) return PathKind::kAbsent;
+    if (S_ISREG(st.st_mode)) return PathKind::kFile;
+    if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
+    return PathKind::kOther;
   }
   bool CreateFolder(const std::string& path) override {
     return mkdir(PosixPath(path).c_str(), 0777) == 0;
@@ -123,14 +122,26 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<WriteStream> CreateForWrite(const std::string& path,
                                               uint32_t attributes) override {
     mode_t mode = (attributes & kAttrReadOnly) ? readOnlyMode_ : normalMode_;
-    int fd = open(PosixPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // No link is followed and no pipe waited on; truncation waits until the file is known
+    // to be a plain one.
+    int fd = open(PosixPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                  mode);
     if (fd < 0) return nullptr;
-    // An existing file keeps its mode through O_TRUNC; give it the entry's, as a new file.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+      close(fd);
+      return nullptr;
+    }
+    // An existing file keeps its mode; give it the entry's, as a new file.
     fchmod(fd, mode);
     return std::make_unique<PosixWriteStream>(fd);
   }
   bool SetNormalAttributes(const std::string& path) override {
-    return chmod(PosixPath(path).c_str(), normalMode_) == 0;
+    // chmod follows links and would change a folder's mode too.
+    std::string native = PosixPath(path);
+    struct stat st;
+    return lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           chmod(native.c_str(), normalMode_) == 0;
   }
   bool IsLeadByte(unsigned char byte) const override { return byte >= 0x81 && byte <= 0xFE; }
 

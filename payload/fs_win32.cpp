@@ -53,7 +53,6 @@ class Win32WriteStream final : public WriteStream {
     return WriteFile(handle_, data, static_cast<DWORD>(size), &written, nullptr) &&
            written == size;
   }
-  bool IsDiskFile() override { return GetFileType(handle_) == FILE_TYPE_DISK; }
   bool SetTimes(FileTime creation, FileTime access, FileTime modification) override {
     FILETIME c = Split(creation), a = Split(access), m = Split(modification);
     return SetFileTime(handle_, &c, &a, &m) != 0;
@@ -71,8 +70,12 @@ class Win32WriteStream final : public WriteStream {
 
 class Win32FileSystem final : public FileSystem {
  public:
-  bool Exists(const std::string& path) override {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  PathKind Kind(const std::string& path) override {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kAbsent;
+    // A junction or symbolic link reports itself, not what it points at.
+    if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) return PathKind::kOther;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kFolder : PathKind::kFile;
   }
   bool CreateFolder(const std::string& path) override {
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
@@ -88,10 +91,15 @@ class Win32FileSystem final : public FileSystem {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes,
                            nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
+    // A pipe or a character device is no file of the archive's.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      CloseHandle(h);
+      return nullptr;
+    }
     return std::make_unique<Win32WriteStream>(h);
   }
   bool SetNormalAttributes(const std::string& path) override {
-    return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+    return Kind(path) == PathKind::kFile && SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
   }
   bool IsLeadByte(unsigned char byte) const override { return IsDBCSLeadByte(byte) != 0; }
 };

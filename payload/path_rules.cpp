@@ -17,13 +17,41 @@ bool IsReservedDeviceName(const std::string& element) {
   std::string base = element.substr(0, element.find('.'));
   while (!base.empty() && base.back() == ' ') base.pop_back();
   for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  static const char* const kPlain[] = {"CON", "PRN", "AUX", "NUL"};
+  static const char* const kPlain[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* name : kPlain)
     if (base == name) return true;
   if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0))
     return base[3] >= '1' && base[3] <= '9';
   return false;
 }
+
+// Why one path element would not be written under its own name. Win32 strips trailing dots
+// and spaces, so "d.txt." would replace "d.txt", "." and "..." name the folder itself.
+const char* UnsafeElementReason(const std::string& element) {
+  if (element == "..") return "a \"..\" path element";
+  if (element.empty()) return "an empty path element";
+  if (element.back() == '.' || element.back() == ' ')
+    return "a path element that ends in \".\" or \" \"";
+  if (IsReservedDeviceName(element)) return "a reserved device name";
+  return nullptr;
+}
+
+// Why a single-byte character cannot stand in a Windows name, or nullptr.
+const char* ReservedCharacterReason(unsigned char c) {
+  if (c < 0x20) return "a control character (byte 0x00 to 0x1F)";
+  switch (c) {
+    case ':': return "a \":\" in the name";
+    case '<': return "a \"<\" in the name";
+    case '>': return "a \">\" in the name";
+    case '"': return "a \"\"\" in the name";
+    case '|': return "a \"|\" in the name";
+    case '?': return "a \"?\" in the name";
+    case '*': return "a \"*\" in the name";
+    default: return nullptr;
+  }
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
@@ -55,33 +83,34 @@ bool MakeFolderPath(FileSystem& fs, const std::string& path) {
 }
 
 const char* UnsafeNameReason(const std::string& name, const FileSystem& fs) {
+  const std::string relative = RelativeName(name);
+  if (relative.empty()) return "no name left below the folder";
   std::string element;
-  auto check = [&]() -> const char* {
-    if (element == "..") return "a \"..\" path element";
-    if (!element.empty() && IsReservedDeviceName(element)) return "a reserved device name";
-    return nullptr;
-  };
-  for (size_t i = 0; i < name.size();) {
-    size_t width = CharWidth(name, i, fs);
-    if (width == 1 && name[i] == ':') return "a \":\" in the name";
-    // The system would turn a dangling lead byte into a default character, so the file
-    // written would not carry the name the archive gives.
-    if (width == 1 && fs.IsLeadByte(static_cast<unsigned char>(name[i])))
-      return "a lead byte with no byte after it";
-    if (width == 1 && (name[i] == '/' || name[i] == '\\')) {
-      if (const char* reason = check()) return reason;
+  for (size_t i = 0; i < relative.size();) {
+    size_t width = CharWidth(relative, i, fs);
+    unsigned char c = static_cast<unsigned char>(relative[i]);
+    if (width == 1) {
+      if (const char* reason = ReservedCharacterReason(c)) return reason;
+      // The system would turn a dangling lead byte into a default character, so the file
+      // written would not carry the name the archive gives.
+      if (fs.IsLeadByte(c)) return "a lead byte with no byte after it";
+    }
+    if (width == 1 && IsSeparator(relative[i])) {
+      if (const char* reason = UnsafeElementReason(element)) return reason;
       element.clear();
     } else {
-      element.append(name, i, width);
+      element.append(relative, i, width);
     }
     i += width;
   }
-  if (const char* reason = check()) return reason;
+  // A trailing separator only marks a folder.
+  if (!element.empty())
+    if (const char* reason = UnsafeElementReason(element)) return reason;
   // Read byte by byte as well: a tool that does not know the code page would take a
   // trail byte 0x5C for a separator, so "<lead>\..\x" must not pass either.
   element.clear();
   for (char c : name) {
-    if (c == '/' || c == '\\') {
+    if (IsSeparator(c)) {
       if (element == "..") return "a \"..\" path element";
       element.clear();
     } else {
@@ -91,14 +120,36 @@ const char* UnsafeNameReason(const std::string& name, const FileSystem& fs) {
   return element == ".." ? "a \"..\" path element" : nullptr;
 }
 
+std::string RelativeName(const std::string& entryName) {
+  // A leading separator must never meet the target's own: "\\host\share" is another machine.
+  size_t start = 0;
+  while (start < entryName.size() && IsSeparator(entryName[start])) ++start;
+  return entryName.substr(start);
+}
+
 std::string OutputPath(const std::string& targetFolder, const std::string& entryName,
                        const FileSystem& fs) {
   std::string path = WithTrailingSeparator(targetFolder, fs);
   size_t start = path.size();
-  path += entryName;
+  path += RelativeName(entryName);
   for (size_t i = start; i < path.size(); ++i)
     if (path[i] == '/') path[i] = '\\';
   return path;
+}
+
+PathKind OutputKind(FileSystem& fs, const std::string& targetFolder, const std::string& entryName) {
+  const std::string relative = RelativeName(entryName);
+  PathKind kind = PathKind::kAbsent;
+  for (size_t i = 0; i < relative.size();) {
+    size_t width = CharWidth(relative, i, fs);
+    if (width == 1 && IsSeparator(relative[i])) {
+      kind = fs.Kind(OutputPath(targetFolder, relative.substr(0, i), fs));
+      if (kind == PathKind::kOther) return kind;
+    }
+    i += width;
+  }
+  if (relative.empty() || IsSeparator(relative.back())) return kind;
+  return fs.Kind(OutputPath(targetFolder, relative, fs));
 }
 
 }  // namespace quorvex

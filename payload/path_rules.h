@@ -17,13 +17,20 @@ std::string WithTrailingSeparator(const std::string& text, const FileSystem& fs)
 // Creates every missing level of the path, outermost first. Only "\" separates levels.
 bool MakeFolderPath(FileSystem& fs, const std::string& path);
 
-// Why an entry name must not be written, or nullptr when it is safe: a ".." element
-// (with "/" or "\" as separator), a ":" (drive letters, alternate data streams) or a
-// reserved device name as an element.
+// Why Windows would not write an entry of this name under exactly this name inside the
+// target folder, or nullptr when it would. The one rule set of the extractor and the
+// publisher's check.
 const char* UnsafeNameReason(const std::string& name, const FileSystem& fs);
 
-// The target folder joined with the entry name, every "/" turned into "\".
+// The entry name as it is joined below the target: its leading separators dropped.
+std::string RelativeName(const std::string& entryName);
+
+// The target folder joined with the relative entry name, every "/" turned into "\".
 std::string OutputPath(const std::string& targetFolder, const std::string& entryName,
                        const FileSystem& fs);
+
+// What is at the entry's output path below the target, not followed; kOther as well when a
+// level on the way there is a link, a reparse point, a pipe or a device.
+PathKind OutputKind(FileSystem& fs, const std::string& targetFolder, const std::string& entryName);
 
 }  // namespace quorvex

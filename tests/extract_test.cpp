@@ -202,7 +202,7 @@ TEST(Extractor, CreatesEveryMissingLevelOfTheTarget) {
 // ---------------------------------------------------------------------------------------
 // Unsafe names: refused before anything is written for them.
 
-class UnsafeNames : public ::testing::TestWithParam<const char*> {};
+class UnsafeNames : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(UnsafeNames, AreRefusedWithNothingWritten) {
   TempFolder tmp;
@@ -219,11 +219,18 @@ TEST_P(UnsafeNames, AreRefusedWithNothingWritten) {
   EXPECT_EQ(folders, 2) << "target and top";
 }
 
+using namespace std::string_literals;
+
 INSTANTIATE_TEST_SUITE_P(Extractor, UnsafeNames,
                          ::testing::Values("../x.txt", "..\\x.txt", "a/..\\..\\x.txt", "..",
                                            "a/..", "C:x.txt", "f.txt:stream", "d::$INDEX_ALLOCATION",
                                            "CON", "nul.txt", "AUX/a", "com1", "LPT9.log",
-                                           "\xA0\x5C..\x5C" "evil", "dangling\x81"));
+                                           "\xA0\x5C..\x5C" "evil", "dangling\x81",
+                                           // Windows would write these under another name.
+                                           "evil.", "d.txt.", "evil ", "evil. .", "sub./x", ".", "...",
+                                           "a/./b", "a//b", "CONIN$", "conout$.txt", "CON .txt",
+                                           "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "\x01x", "tab\tx",
+                                           "x\x1F", "Quorvex.exe\0.txt"s, "\0"s));
 
 TEST(Platform, AnsiCodePageIsGbk) {
   // Every double-byte expectation here assumes code page 936.
@@ -238,9 +245,13 @@ TEST(Platform, AnsiCodePageIsGbk) {
 
 TEST(PathRules, SafeNamesPass) {
   FileSystem& fs = PlatformFileSystem();
-  for (const char* name : {"top/a.txt", "a..b", "...", ".hidden", "CONSOLE.txt", "COM0", "LPT10",
-                           "淺.txt", "乗/x", "icon.d/"})
+  // A trail byte may be "|" or "\\"; a leading separator is dropped, not refused.
+  for (const char* name : {"top/a.txt", "a..b", ".hidden", "CONSOLE.txt", "CONIN", "COM0", "LPT10",
+                           "淺.txt", "乗/x", "icon.d/", "\xA1\x7C.txt", "/abs.txt", "\\abs.txt", "a .b"})
     EXPECT_EQ(UnsafeNameReason(name, fs), nullptr) << name;
+  EXPECT_EQ(RelativeName("//host/share/x"), "host/share/x");
+  EXPECT_EQ(OutputPath("", "/host/share/x", fs), "\\host\\share\\x") << "one separator, never two";
+  EXPECT_EQ(OutputPath("", "\\\\?\\x", fs), "\\?\\x");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -302,6 +313,35 @@ TEST(Extractor, EmptyTargetExtractsIntoTheRootOfTheCurrentDrive) {
   test::ChangeDirectory(before);
   EXPECT_EQ(out.result, 1);
   EXPECT_EQ(content, "root");
+}
+
+// With an empty target a leading separator would make "\\host\share": another machine,
+// reached with the user's credentials. Such names land below the current drive's root.
+TEST(Extractor, EmptyTargetStaysOnTheCurrentDriveAndNeverReachesAShare) {
+  if (!test::kHasDriveRoots) GTEST_SKIP() << "no drive roots on this platform";
+  TempFolder tmp, drive, host;
+  test::MakeFolder(host / "share");
+  struct Mapping {
+    const char* device;
+    Mapping(const char* d, const std::string& folder) : device(d) { mapped = test::MapWineDevice(d, folder); }
+    ~Mapping() { test::MapWineDevice(device, ""); }
+    bool mapped;
+  } q("q:", drive.path()), unc("unc/quorvex-host", host.path());
+  ASSERT_TRUE(q.mapped && unc.mapped) << "the test maps a drive and a share of its own (Wine only)";
+  ASSERT_TRUE(Inspect("\\\\quorvex-host\\share").folder) << "the share must be reachable for the test to mean anything";
+  test::MakeFolder("Q:\\quorvex-host");
+  test::MakeFolder("Q:\\quorvex-host\\share");
+  std::string archive = tmp / "archive.zip";
+  test::WriteBytes(archive, zw::Build({zw::File("/quorvex-host/share/x.txt", "one"),
+                                       zw::File("\\\\quorvex-host\\share\\y.txt", "two")}));
+  std::string before = test::WorkingDirectory();
+  test::ChangeDirectory("Q:\\");
+  Outcome out = ExtractFile(archive, "");
+  test::ChangeDirectory(before);
+  EXPECT_EQ(out.result, 1);
+  EXPECT_EQ(test::ReadBytes("Q:\\quorvex-host\\share\\x.txt"), "one");
+  EXPECT_EQ(test::ReadBytes("Q:\\quorvex-host\\share\\y.txt"), "two");
+  EXPECT_EQ(test::ListTree(host / "share"), std::vector<std::string>{}) << "nothing reached the share";
 }
 
 // ---------------------------------------------------------------------------------------

@@ -31,7 +31,7 @@ class FaultyFileSystem final : public FileSystem {
  public:
   explicit FaultyFileSystem(Faults faults) : faults_(faults) {}
 
-  bool Exists(const std::string& path) override { return disk_.Exists(path); }
+  PathKind Kind(const std::string& path) override { return disk_.Kind(path); }
   bool CreateFolder(const std::string& path) override {
     return ++folders_ != faults_.createFolder && disk_.CreateFolder(path);
   }
@@ -65,7 +65,6 @@ class FaultyFileSystem final : public FileSystem {
       if (budget_ >= 0) budget_ -= static_cast<int64_t>(size);
       return file_->Write(data, size);
     }
-    bool IsDiskFile() override { return file_->IsDiskFile(); }
     bool SetTimes(FileTime creation, FileTime access, FileTime modification) override {
       return !failTimes_ && file_->SetTimes(creation, access, modification);
     }

@@ -84,7 +84,19 @@ struct Row {
   Events events;
   std::vector<std::pair<const char*, const char*>> files;  // in the target, with content
   std::vector<const char*> absent;                          // in the target
+  std::function<void(Room&)> prepare = nullptr;            // what is in the target before
+  bool fileLink = false;  // the row stands on a link to a file being seen as one
 };
+
+// The target made beforehand, with something of the row's in it.
+std::function<void(Room&)> InTarget(std::function<void(Room&)> make) {
+  return [make](Room& room) {
+    test::MakeFolder(room.target);
+    make(room);
+    room.before = room.Outside();
+  };
+}
+
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.what; }
 
@@ -92,6 +104,7 @@ std::string Safe() { return "first, and safe"; }
 
 // One safe entry, then the hostile one: the safe one lands, the run fails at the second.
 std::string AfterSafe(zw::Entry hostile) { return zw::Build({zw::File("safe.txt", Safe()), hostile}); }
+std::string Named(const std::string& name, const std::string& data) { return AfterSafe(zw::File(name, data)); }
 
 const Row kRows[] = {
     // Names that look like they lead out, but stay inside or are refused.
@@ -119,6 +132,38 @@ const Row kRows[] = {
     {"a Unix symbolic link is a plain file, and nothing goes through it",
      [] { return zw::Build({UnixSymlink("link", ".."), zw::File("link/x.txt", "through")}); }, 0, {0, 100},
      {{"link", ".."}}, {"x.txt"}},
+    // Names that Windows writes under another name would silently replace another entry.
+    {"a trailing dot would replace the name without it",
+     [] { return zw::Build({zw::File("d.txt", "real"), zw::File("d.txt.", "fake")}); }, 0, {0, 100},
+     {{"d.txt", "real"}}, {}},
+    {"a zero byte inside the recorded name would cut it",
+     [] { return zw::Build({zw::File("Quorvex.exe", "real"), zw::File(std::string("Quorvex.exe\0.txt", 16), "fake")}); },
+     0, {0, 100}, {{"Quorvex.exe", "real"}}, {}},
+    {"an empty name would be the target itself", [] { return Named("", "x"); }, 0, {0, 100},
+     {{"safe.txt", "first, and safe"}}, {}},
+    {"a zero first byte would be the target itself", [] { return Named(std::string("\0x", 2), "x"); }, 0,
+     {0, 100}, {{"safe.txt", "first, and safe"}}, {}},
+    // What is already in the target is neither written through nor changed.
+    {"a file entry over an existing folder",
+     [] { return Named("dir", "x"); }, 0, {0, 100}, {{"dir/inner.txt", "inner"}}, {},
+     InTarget([](Room& room) {
+       test::MakeFolder(room.In("dir"));
+       test::WriteBytes(room.In("dir/inner.txt"), "inner");
+     })},
+    {"a link to a folder outside, on the way", [] { return Named("out/keep.txt", "overwritten!"); }, 0,
+     {0, 100}, {{"safe.txt", "first, and safe"}}, {},
+     InTarget([](Room& room) { ASSERT_TRUE(test::MakeLink(room.In("out"), room.root / "outside")); })},
+    {"a folder entry over a link to a folder outside",
+     [] { return zw::Build({zw::File("safe.txt", Safe()), zw::Folder("out/"), zw::File("out/new.txt", "x")}); },
+     0, {0, 100}, {{"safe.txt", "first, and safe"}}, {},
+     InTarget([](Room& room) { ASSERT_TRUE(test::MakeLink(room.In("out"), room.root / "outside")); })},
+    {"a link to a file outside, at the output path", [] { return Named("keep.txt", "overwritten!"); }, 0,
+     {0, 100}, {{"safe.txt", "first, and safe"}}, {},
+     InTarget([](Room& room) { ASSERT_TRUE(test::MakeLink(room.In("keep.txt"), room.root / "outside/keep.txt")); }),
+     true},
+    {"a named pipe at the output path is not waited on", [] { return Named("pipe", "x"); }, 0, {0, 100},
+     {{"safe.txt", "first, and safe"}}, {},
+     InTarget([](Room& room) { ASSERT_TRUE(test::MakeFifo(room.In("pipe"))); })},
     {"the same name twice: the later one wins",
      [] { return zw::Build({zw::File("dup.txt", "first"), zw::File("dup.txt", "second")}); }, 1,
      {0, 50, 100}, {{"dup.txt", "second"}}, {}},
@@ -132,6 +177,19 @@ const Row kRows[] = {
        return Put32(bytes, layout.endOffset + 16, 0x7FFFFFF0);
      },
      0, {0}, {}, {"a.txt"}},
+    {"the last record's extra field runs past the end of the file",
+     [] {
+       // One block that claims the whole field, so that nothing inside it needs reading.
+       zw::Entry b = zw::File("b.txt", "b");
+       b.centralExtra = std::string("\x99\x99\xFF\xFF", 4);
+       std::vector<zw::Entry> entries = {zw::File("a.txt", "a"), b};
+       zw::Layout layout;
+       std::string bytes = zw::Build(entries, &layout);
+       size_t at = CentralRecord(layout, entries, 1) + 30;
+       bytes[at] = bytes[at + 1] = '\xFF';
+       return bytes;
+     },
+     0, {0, 100}, {{"a.txt", "a"}}, {"b.txt"}},
     {"directory size past the end",
      [] {
        zw::Layout layout;
@@ -203,6 +261,13 @@ const Row kRows[] = {
 
 class HostileArchives : public ::testing::TestWithParam<Row> {};
 
+std::vector<std::string> Links(const std::string& folder) {
+  std::vector<std::string> links;
+  for (const std::string& p : test::ListTree(folder))
+    if (p.find(" ->") != std::string::npos) links.push_back(p);
+  return links;
+}
+
 // With QUORVEX_DUMP_ARCHIVES set (a Linux folder), each row's archive is also saved there:
 // they seed the fuzzers.
 void Dump(const char* what, const std::string& bytes) {
@@ -218,9 +283,13 @@ void Dump(const char* what, const std::string& bytes) {
 
 TEST_P(HostileArchives, EndAsExpectedAndTouchNothingOutside) {
   const Row& row = GetParam();
+  if (row.fileLink && !test::SeesFileLinks())
+    GTEST_SKIP() << "Wine reports a Linux link to a file as a plain file";
   std::string bytes = row.archive();
   Dump(row.what, bytes);
   Room room(bytes);
+  if (row.prepare) row.prepare(room);
+  std::vector<std::string> linksBefore = Links(room.target);
   Room::Outcome out = room.Extract();
   EXPECT_EQ(out.result, row.result);
   EXPECT_EQ(out.events, row.events);
@@ -230,7 +299,12 @@ TEST_P(HostileArchives, EndAsExpectedAndTouchNothingOutside) {
   }
   for (const char* name : row.absent) EXPECT_FALSE(Inspect(room.In(name)).exists) << name;
   EXPECT_EQ(room.Outside(), room.before);
-  for (const std::string& p : test::ListTree(room.target)) EXPECT_EQ(p.find(" ->"), std::string::npos) << p;
+  EXPECT_EQ(test::ReadBytes(room.root / "outside/keep.txt"), "keep me");
+  EXPECT_EQ(Links(room.target), linksBefore) << "the run made no link";
+  // Folders keep the mode a new folder gets: no file step changed one.
+  std::string folders[] = {room.target, room.In("dir")};
+  for (const std::string& folder : folders)
+    if (Inspect(folder).exists) EXPECT_EQ(Inspect(folder).mode, Inspect(room.root / "work").mode) << folder;
 }
 
 INSTANTIATE_TEST_SUITE_P(Extractor, HostileArchives, ::testing::ValuesIn(kRows), [](const auto& info) {

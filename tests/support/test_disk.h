@@ -33,6 +33,7 @@ struct Facts {
   bool hidden = false;   // always false on POSIX
   uint64_t size = 0;
   int64_t modifiedUnix = 0;  // seconds since 1970-01-01 UTC
+  uint32_t mode = 0;         // POSIX permission bits; 0 on Windows
 };
 
 Facts Inspect(const std::string& path);
@@ -40,6 +41,15 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 void MakeFolder(const std::string& path);
 void SetReadOnly(const std::string& path);
+// A symbolic link at path to target, and a named pipe; false where the platform cannot
+// make one. Under Wine both are Linux objects made by Linux programs.
+bool MakeLink(const std::string& path, const std::string& target);
+bool MakeFifo(const std::string& path);
+// Under Wine, a drive ("q:") or a share host ("unc/HOST") of the prefix made a link to a
+// folder of the test's; an empty folder removes it. False elsewhere.
+bool MapWineDevice(const std::string& device, const std::string& folder);
+// False under Wine, which reports a Linux link to a file as the plain file it points at.
+bool SeesFileLinks();
 void RemoveTree(const std::string& path);
 // Every folder ("name\") and file ("name size") below root\relative, as paths relative
 // to root; links are listed as "name ->" and never followed.

@@ -50,6 +50,7 @@ Facts Inspect(const std::string& path) {
   facts.readOnly = (st.st_mode & S_IWUSR) == 0;
   facts.size = static_cast<uint64_t>(st.st_size);
   facts.modifiedUnix = st.st_mtime;
+  facts.mode = st.st_mode & 07777;
   return facts;
 }
 
@@ -73,6 +74,16 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 void MakeFolder(const std::string& path) { mkdir(PosixPath(path).c_str(), 0777); }
 
 void SetReadOnly(const std::string& path) { chmod(PosixPath(path).c_str(), 0444); }
+
+bool MakeLink(const std::string& path, const std::string& target) {
+  return symlink(PosixPath(target).c_str(), PosixPath(path).c_str()) == 0;
+}
+
+bool MakeFifo(const std::string& path) { return mkfifo(PosixPath(path).c_str(), 0666) == 0; }
+
+bool SeesFileLinks() { return true; }
+
+bool MapWineDevice(const std::string&, const std::string&) { return false; }
 
 void ListTreeUnsorted(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
   std::string path = relative.empty() ? root : root + "\\" + relative;

@@ -89,6 +89,98 @@ void SetReadOnly(const std::string& path) {
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
+namespace {
+
+// Wine's own export: the Linux name of a Windows path, or null outside Wine.
+std::string UnixName(const std::string& path) {
+  using Lookup = char* (*)(const wchar_t*);
+  auto lookup = reinterpret_cast<Lookup>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!lookup) return std::string();
+  wchar_t wide[MAX_PATH];
+  if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return std::string();
+  char* linuxName = lookup(wide);
+  if (!linuxName) return std::string();
+  std::string out = linuxName;
+  HeapFree(GetProcessHeap(), 0, linuxName);
+  return out;
+}
+
+bool UnderWine() {
+  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Whether a Linux path names something, seen through Wine's Z: drive. FindFirstFile also
+// sees what GetFileAttributes does not, such as a pipe.
+bool LinuxPathExists(const std::string& linuxPath) {
+  std::string path = "Z:" + linuxPath;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA(path.c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return true;
+}
+
+// Wine starts a Linux program given by its Z: path like any other, but does not wait for
+// it: the work is done when the path it makes or removes says so.
+bool RunLinux(const std::string& program, const std::string& arguments, const std::string& linuxPath,
+              bool shouldExist) {
+  std::string commandLine = "\"" + program + "\" " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int waited = 0; waited < 5000; waited += 10) {
+    if (LinuxPathExists(linuxPath) == shouldExist) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MakeLink(const std::string& path, const std::string& target) {
+  if (!UnderWine()) {
+    DWORD flags = (GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+    return CreateSymbolicLinkA(path.c_str(), target.c_str(), flags) != 0;
+  }
+  // Wine's CreateSymbolicLink does nothing. The link's own folder exists, so its Linux name
+  // is known; the link itself does not yet.
+  size_t cut = path.find_last_of('\\');
+  std::string folder = UnixName(path.substr(0, cut)), to = UnixName(target);
+  if (folder.empty() || to.empty()) return false;
+  std::string link = folder + "/" + path.substr(cut + 1);
+  return RunLinux("Z:\\bin\\ln", "-s \"" + to + "\" \"" + link + "\"", link, true);
+}
+
+bool MakeFifo(const std::string& path) {
+  if (!UnderWine()) return false;
+  size_t cut = path.find_last_of('\\');
+  std::string folder = UnixName(path.substr(0, cut));
+  if (folder.empty()) return false;
+  std::string fifo = folder + "/" + path.substr(cut + 1);
+  return RunLinux("Z:\\usr\\bin\\mkfifo", "\"" + fifo + "\"", fifo, true);
+}
+
+bool SeesFileLinks() { return !UnderWine(); }
+
+bool MapWineDevice(const std::string& device, const std::string& folder) {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (!UnderWine() || !prefix) return false;
+  std::string devices = std::string(prefix) + "/dosdevices";
+  std::string link = devices + "/" + device;
+  if (folder.empty()) return RunLinux("Z:\\bin\\rm", "-f \"" + link + "\"", link, false);
+  std::string to = UnixName(folder);
+  return !to.empty() && RunLinux("Z:\\bin\\mkdir", "-p \"" + devices + "/unc\"", devices + "/unc", true) &&
+         RunLinux("Z:\\bin\\ln", "-sfn \"" + to + "\" \"" + link + "\"", link, true);
+}
+
 void ListTreeUnsorted(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
   std::string path = relative.empty() ? root : root + "\\" + relative;
   WIN32_FIND_DATAA data;
