@@ -1,13 +1,24 @@
 #include "payload/payload_rules.h"
 
+#include <map>
 #include <set>
 
 #include "payload/archive_reader.h"
 #include "payload/extraction_run.h"
+#include "payload/gbk.h"
 #include "payload/path_rules.h"
 
 namespace quorvex {
 namespace {
+
+// The shortest install folder is a drive root, "C:\".
+constexpr size_t kDriveRootLength = 3;
+// MAX_PATH, with the terminator.
+constexpr size_t kMaxPath = 260;
+// CreateDirectoryA's own limit, with the terminator: room is kept for an 8.3 name.
+constexpr size_t kMaxFolderPath = 248;
+
+constexpr char kRepack[] = "; repack it with GBK names and without the UTF-8 flag";
 
 bool IsGbkTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 
@@ -21,6 +32,35 @@ bool IsValidGbk(const std::string& name) {
     ++i;
   }
   return true;
+}
+
+bool IsAscii(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// How Windows compares names: case-blind, for ASCII and for the letters GBK has in both
+// cases (full-width Latin, Greek, Cyrillic, Roman numerals). Separators are made "/" and a
+// folder's trailing one dropped, so that "a", "a/" and "A\" compare equal.
+std::string NameKey(const std::string& name, const FileSystem& fs) {
+  std::string key;
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (fs.IsLeadByte(c) && i + 1 < name.size()) {
+      unsigned char t = static_cast<unsigned char>(name[++i]);
+      if (c == 0xA3 && t >= 0xE1 && t <= 0xFA) t -= 0x20;
+      if (c == 0xA6 && t >= 0xC1 && t <= 0xD8) t -= 0x20;
+      if (c == 0xA7 && t >= 0xD1 && t <= 0xF1) t -= 0x30;
+      if (c == 0xA2 && t >= 0xA1 && t <= 0xAA) t += 0x50;
+      key.push_back(static_cast<char>(c));
+      key.push_back(static_cast<char>(t));
+    } else {
+      key.push_back(c == '\\' ? '/' : c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : static_cast<char>(c));
+    }
+  }
+  if (!key.empty() && key.back() == '/') key.pop_back();
+  return key;
 }
 
 // Folder names ("a/", "a/b/") that must be listed before an entry of this name.
@@ -43,6 +83,40 @@ bool HasBackslashSeparator(const std::string& name, const FileSystem& fs) {
   return false;
 }
 
+// The UTF-8 name of a Unicode-path block (0x7075) in an extra field, if it has one.
+bool UnicodePathName(const unsigned char* extra, size_t size, std::string& utf8) {
+  for (size_t offset = 0; offset + 4 <= size;) {
+    unsigned id = extra[offset] | (extra[offset + 1] << 8);
+    size_t dataSize = extra[offset + 2] | (extra[offset + 3] << 8);
+    if (offset + 4 + dataSize > size) return false;
+    if (id == 0x7075 && dataSize >= 5) {
+      utf8.assign(reinterpret_cast<const char*>(extra + offset + 9), dataSize - 5);
+      return true;
+    }
+    offset += 4 + dataSize;
+  }
+  return false;
+}
+
+// A name another tool would show otherwise than the installer writes it: the installer
+// takes every name as GBK bytes.
+const char* MisreadNameReason(const DirectoryRecord& record, const std::vector<unsigned char>& localExtra,
+                              std::string& otherName) {
+  if ((record.flags & 0x800) && !IsAscii(record.name))
+    return "it is marked as UTF-8 (general-purpose flag bit 11), but the installer writes every name "
+           "as GBK";
+  const std::string gbkAsUtf8 = GbkToUtf8(record.name);
+  const auto* central = reinterpret_cast<const unsigned char*>(record.extra.data());
+  for (auto [extra, size] : {std::pair{central, record.extra.size()}, std::pair{localExtra.data(), localExtra.size()}}) {
+    std::string utf8;
+    if (UnicodePathName(extra, size, utf8) && utf8 != gbkAsUtf8) {
+      otherName = Utf8ToGbk(utf8);
+      return "its Unicode-path block (0x7075) names another file than its GBK name";
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::vector<std::string> CheckPayloadRules(FileSystem& fs, const std::string& archivePath) {
@@ -63,6 +137,7 @@ std::vector<std::string> CheckPayloadRules(FileSystem& fs, const std::string& ar
 
   struct Seen {
     std::string name;
+    std::string label;
     bool folder;
   };
   std::vector<Seen> entries;
@@ -77,27 +152,49 @@ std::vector<std::string> CheckPayloadRules(FileSystem& fs, const std::string& ar
       break;
     }
     label += " \"" + record.name + "\"";
-    if (record.method != 0 && record.method != 8)
+    bool folder = (AttributesFromExternal(record.externalAttributes) & kAttrFolder) != 0;
+    bool methodKnown = record.method == 0 || record.method == 8;
+    if (!methodKnown)
       problems.push_back(label + ": method " + std::to_string(record.method) +
                          " is neither stored (0) nor deflated (8)");
     if (record.flags & 1) problems.push_back(label + ": it is encrypted");
-    if (record.nameLength == 0 || record.nameLength >= 260)
-      problems.push_back(label + ": its name must be 1 to 259 bytes long");
-    if (!IsValidGbk(record.name)) problems.push_back(label + ": its name is not GBK text");
+    const size_t pathLength = kDriveRootLength + record.nameLength + 1;
+    if (record.nameLength == 0) {
+      problems.push_back(label + ": its name is empty");
+    } else if (pathLength >= kMaxPath || (folder && pathLength > kMaxFolderPath)) {
+      problems.push_back(label + ": its name of " + std::to_string(record.nameLength) +
+                         " bytes does not fit below a drive root: \"C:\\\" and the name take " +
+                         std::to_string(pathLength) + " bytes with the terminator, the most is " +
+                         std::to_string(folder ? kMaxFolderPath : kMaxPath - 1) +
+                         (folder ? " for a folder" : ""));
+    }
+    if (!IsValidGbk(record.name)) problems.push_back(label + ": its name is not GBK text" + kRepack);
     if (HasBackslashSeparator(record.name, fs))
       problems.push_back(label + ": it uses \"\\\" as a separator; use \"/\"");
+    if (!record.name.empty() && (record.name[0] == '/' || record.name[0] == '\\'))
+      problems.push_back(label + ": it begins with a separator; names are relative to the install folder");
     if (const char* reason = UnsafeNameReason(record.name, fs))
       problems.push_back(label + ": its name has " + reason);
-    ArchiveEntry entry;
-    bool folder = (AttributesFromExternal(record.externalAttributes) & kAttrFolder) != 0;
-    if (record.method == 0 || record.method == 8) {
-      if (reader.GetEntry(index, entry) != kReaderOk)
-        problems.push_back(label + ": its local header cannot be read or does not agree with "
-                                   "its central-directory record");
-    }
     if (!folder && !record.name.empty() && record.name.back() == '/')
       problems.push_back(label + ": its name ends with \"/\" but it is not marked as a folder");
-    entries.push_back({record.name, folder});
+
+    ArchiveEntry entry;
+    if (methodKnown) {
+      if (reader.GetEntry(index, entry) != kReaderOk) {
+        problems.push_back(label + ": its local header cannot be read or does not agree with "
+                                   "its central-directory record");
+      } else {
+        std::string otherName;
+        if (const char* reason = MisreadNameReason(record, reader.LocalExtra(), otherName))
+          problems.push_back(label + ": " + reason + (otherName.empty() ? "" : " (\"" + otherName + "\")") +
+                             kRepack);
+        // The installer ignores the extraction's result: data that would fail there must
+        // fail here.
+        if (!folder && !(record.flags & 1) && reader.VerifyEntryData(index) != kReaderOk)
+          problems.push_back(label + ": its data does not read back to its recorded size and CRC-32");
+      }
+    }
+    entries.push_back({record.name, label, folder});
     if (folder) allFolders.insert(record.name);
   }
 
@@ -105,13 +202,31 @@ std::vector<std::string> CheckPayloadRules(FileSystem& fs, const std::string& ar
   for (size_t i = 0; i < entries.size(); ++i) {
     for (const std::string& parent : ParentFolders(entries[i].name, fs)) {
       if (listed.count(parent)) continue;
-      std::string label = "entry " + std::to_string(i) + " \"" + entries[i].name + "\"";
-      problems.push_back(label + (allFolders.count(parent)
-                                      ? ": its folder \"" + parent + "\" is listed after it"
-                                      : ": its folder \"" + parent + "\" is not listed before it"));
+      problems.push_back(entries[i].label + (allFolders.count(parent)
+                                                 ? ": its folder \"" + parent + "\" is listed after it"
+                                                 : ": its folder \"" + parent + "\" is not listed before it"));
       listed.insert(parent);  // one message per missing folder
     }
     if (entries[i].folder) listed.insert(entries[i].name);
+  }
+
+  // On Windows one name replaces another that differs only in case, and a file cannot be
+  // a folder that another entry needs.
+  std::map<std::string, size_t> firstWithKey;
+  std::set<std::string> folderKeys;
+  for (const Seen& e : entries) {
+    if (e.folder) folderKeys.insert(NameKey(e.name, fs));
+    for (const std::string& parent : ParentFolders(e.name, fs)) folderKeys.insert(NameKey(parent, fs));
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::string key = NameKey(entries[i].name, fs);
+    auto [first, fresh] = firstWithKey.emplace(key, i);
+    if (!entries[i].folder && folderKeys.count(key))
+      problems.push_back(entries[i].label + ": it is a file, but the archive also has a folder of that name");
+    else if (!fresh)
+      problems.push_back(entries[i].label + ": its name is the same as that of " + entries[first->second].label +
+                         " when letters are compared without case, as Windows does: one would replace the "
+                         "other");
   }
 
   bool hasTop = false, hasMain = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "payload/gbk.h"
 #include "payload/payload.h"
 #include "payload/payload_rules.h"
 #include "tests/support/test_disk.h"
@@ -14,6 +15,7 @@ namespace quorvex {
 namespace {
 
 namespace zw = zipwriter;
+using namespace std::string_literals;
 
 const std::string kTop = "QuorvexV2.4 Final Edition/";
 
@@ -59,6 +61,68 @@ const Broken kBroken[] = {
      "its name has a \"..\" path element"},
     {"backslash", [] { return Changed([](auto& e) { e[3].name = kTop + "Lock\\x.txt"; }); },
      "it uses \"\\\" as a separator"},
+    // Data the installer would fail on, though it ignores the result.
+    {"wrong CRC", [] { return Changed([](auto& e) { e[3].crc = 0x12345678; }); },
+     "entry 3 \"QuorvexV2.4 Final Edition/Lock/说明.txt\": its data does not read back to its recorded size and CRC-32"},
+    {"corrupt deflate stream",
+     [] { return Changed([](auto& e) { e[1].rawData = std::string("\xff\xff\xff\xff", 4); }); },
+     "entry 1 \"QuorvexV2.4 Final Edition/Quorvex.exe\": its data does not read back"},
+    {"false size", [] { return Changed([](auto& e) { e[1].uncompressedSize = 1000; }); },
+     "its data does not read back to its recorded size"},
+    // The extractor's own name rules.
+    {"zero byte in the name",
+     [] { return Changed([](auto& e) { e.push_back(zw::File(kTop + "Quorvex.exe"s + '\0' + ".txt", "x")); }); },
+     "its name has a control character"},
+    {"trailing dot", [] { return Changed([](auto& e) { e[3].name = kTop + "Lock/说明.txt."; }); },
+     "its name has a path element that ends in \".\" or \" \""},
+    {"three dots", [] { return Changed([](auto& e) { e[2].name = kTop + ".../"; e[3].name = kTop + ".../x"; }); },
+     "entry 2 \"QuorvexV2.4 Final Edition/.../\": its name has a path element that ends in"},
+    {"reserved character", [] { return Changed([](auto& e) { e[3].name = kTop + "Lock/a|b.txt"; }); },
+     "its name has a \"|\" in the name"},
+    {"console name", [] { return Changed([](auto& e) { e[3].name = kTop + "Lock/CONIN$"; }); },
+     "its name has a reserved device name"},
+    // What Windows would make of names that are fine byte for byte.
+    {"case-only twin of the main executable",
+     [] { return Changed([](auto& e) { e.push_back(zw::File(kTop + "QUORVEX.EXE", "twin")); }); },
+     "entry 4 \"QuorvexV2.4 Final Edition/QUORVEX.EXE\": its name is the same as that of entry 1 "
+     "\"QuorvexV2.4 Final Edition/Quorvex.exe\" when letters are compared without case"},
+    {"full-width twins",
+     [] { return Changed([](auto& e) { e.push_back(zw::File(kTop + "Ａ.txt", "a")); e.push_back(zw::File(kTop + "ａ.txt", "b")); }); },
+     "when letters are compared without case"},
+    {"file over a folder", [] { return Changed([](auto& e) { e.push_back(zw::File(kTop + "lock", "x")); }); },
+     "entry 4 \"QuorvexV2.4 Final Edition/lock\": it is a file, but the archive also has a folder of that name"},
+    {"file over a folder on the way",
+     [] { return Changed([](auto& e) { e.insert(e.begin() + 2, zw::File(kTop + "Lock", "x")); }); },
+     "entry 2 \"QuorvexV2.4 Final Edition/Lock\": it is a file, but the archive also has a folder"},
+    {"name too long below a drive root",
+     [] { return Changed([](auto& e) { e.push_back(zw::File(kTop + std::string(256 - kTop.size(), 'n'), "x")); }); },
+     "its name of 256 bytes does not fit below a drive root"},
+    {"folder name too long below a drive root",
+     [] { return Changed([](auto& e) { e.push_back(zw::Folder(kTop + std::string(244 - kTop.size(), 'f') + "/")); }); },
+     "its name of 245 bytes does not fit below a drive root"},
+    {"leading separator", [] { return Changed([](auto& e) { e.push_back(zw::File("/" + kTop + "x.txt", "x")); }); },
+     "it begins with a separator"},
+    // Names another tool means otherwise than the installer writes them.
+    {"marked as UTF-8",
+     [] {
+       return Changed([](auto& e) {
+         zw::Entry utf8 = zw::File(kTop + "使用说明.txt", "x");
+         utf8.name = kTop + "\xE4\xBD\xBF\xE7\x94\xA8\xE8\xAF\xB4\xE6\x98\x8E.txt";
+         utf8.flags = 0x800;
+         e.push_back(utf8);
+       });
+     },
+     "it is marked as UTF-8 (general-purpose flag bit 11), but the installer writes every name as GBK; "
+     "repack it with GBK names and without the UTF-8 flag"},
+    {"not GBK", [] { return Changed([](auto& e) { e[3].name = kTop + "Lock/\x81\x30.txt"; }); },
+     "its name is not GBK text; repack it"},
+    {"Unicode-path block names another file",
+     [] {
+       return Changed([](auto& e) {
+         e[3].centralExtra = zw::UnicodePathBlock(e[3].name, GbkToUtf8(kTop + "Lock/自述.txt"));
+       });
+     },
+     "its Unicode-path block (0x7075) names another file than its GBK name (\"QuorvexV2.4 Final Edition/Lock/自述.txt\")"},
     {"no top folder", [] { return Changed([](auto& e) { e.erase(e.begin()); }); },
      "the top folder \"QuorvexV2.4 Final Edition/\" is missing"},
     {"no main executable", [] { return Changed([](auto& e) { e[1].name = kTop + "Other.exe"; }); },
@@ -83,9 +147,20 @@ INSTANTIATE_TEST_SUITE_P(Check, PayloadRules, ::testing::ValuesIn(kBroken), [](c
 
 TEST(PayloadRulesCheck, FitArchivesPass) {
   EXPECT_TRUE(Check(zw::Build(Fit())).empty()) << ::testing::PrintToString(Check(zw::Build(Fit())));
+  // At each limit, and names other tools read as the installer writes them.
+  auto longest = Fit();
+  longest.push_back(zw::File(kTop + std::string(255 - kTop.size(), 'n'), "longest file"));
+  longest.push_back(zw::Folder(kTop + std::string(243 - kTop.size(), 'f') + "/"));
+  zw::Entry ascii = zw::File(kTop + "ascii.txt", "flagged, but nothing to misread");
+  ascii.flags = 0x800;
+  longest.push_back(ascii);
+  longest[3].centralExtra = zw::UnicodePathBlock(longest[3].name, GbkToUtf8(longest[3].name));
+  longest[3].localExtra = longest[3].centralExtra;
+  auto problems = Check(zw::Build(longest));
+  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
   std::string sample = test::SamplePayloadPath();
   ASSERT_FALSE(sample.empty());
-  auto problems = CheckPayloadRules(PlatformFileSystem(), sample);
+  problems = CheckPayloadRules(PlatformFileSystem(), sample);
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 
