@@ -4,15 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
-#include "payload/file_system.h"
+#include "payload/fs_posix.h"
 #include "payload/gbk.h"
 
 namespace quorvex {
 namespace {
 
 constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
+
+bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+// A lead byte and the byte after it are one character: a trail byte 0x5C is no separator.
+size_t CharWidth(const std::string& text, size_t i) {
+  return IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+}
 
 }  // namespace
 
@@ -90,67 +98,120 @@ class PosixWriteStream final : public WriteStream {
   int fd_;
 };
 
-class PosixFileSystem final : public FileSystem {
- public:
-  PosixFileSystem() {
-    mode_t mask = umask(0);
-    umask(mask);
-    normalMode_ = 0666 & ~mask;
-    readOnlyMode_ = 0444 & ~mask;
-  }
-
-  PathKind Kind(const std::string& path) override {
-    struct stat st;
-    if (lstat(PosixPath(path).c_str(), &st) != 0) return PathKind::kAbsent;
-    if (S_ISREG(st.st_mode)) return PathKind::kFile;
-    if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
-    return PathKind::kOther;
-  }
-  bool CreateFolder(const std::string& path) override {
-    return mkdir(PosixPath(path).c_str(), 0777) == 0;
-  }
-  std::unique_ptr<ReadStream> OpenForRead(const std::string& path) override {
-    int fd = open(PosixPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      close(fd);
-      return nullptr;
-    }
-    return std::make_unique<PosixReadStream>(fd);
-  }
-  std::unique_ptr<WriteStream> CreateForWrite(const std::string& path,
-                                              uint32_t attributes) override {
-    mode_t mode = (attributes & kAttrReadOnly) ? readOnlyMode_ : normalMode_;
-    // No link is followed and no pipe waited on; truncation waits until the file is known
-    // to be a plain one.
-    int fd = open(PosixPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                  mode);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
-      close(fd);
-      return nullptr;
-    }
-    // An existing file keeps its mode; give it the entry's, as a new file.
-    fchmod(fd, mode);
-    return std::make_unique<PosixWriteStream>(fd);
-  }
-  bool SetNormalAttributes(const std::string& path) override {
-    // chmod follows links and would change a folder's mode too.
-    std::string native = PosixPath(path);
-    struct stat st;
-    return lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           chmod(native.c_str(), normalMode_) == 0;
-  }
-  bool IsLeadByte(unsigned char byte) const override { return byte >= 0x81 && byte <= 0xFE; }
-
- private:
-  mode_t normalMode_;
-  mode_t readOnlyMode_;
-};
-
 }  // namespace
+
+PosixFileSystem::PosixFileSystem() {
+  mode_t mask = umask(0);
+  umask(mask);
+  normalMode_ = 0666 & ~mask;
+  readOnlyMode_ = 0444 & ~mask;
+}
+
+std::string PosixFileSystem::Adopt(const std::string& linuxPath) {
+  std::string gbk;
+  for (size_t start = 0;;) {
+    size_t end = std::min(linuxPath.find('/', start), linuxPath.size());
+    if (end > start) {
+      std::string level = linuxPath.substr(0, end);
+      auto known = gbkOf_.find(level);
+      if (known != gbkOf_.end()) {
+        gbk = known->second;
+      } else {
+        std::string element = linuxPath.substr(start, end - start);
+        std::string text = Utf8ToGbk(element);
+        bool exact = GbkToUtf8(text) == element;
+        // A "\" in a Linux name is no separator; here it would be one.
+        for (size_t i = 0; i < text.size(); i += CharWidth(text, i)) {
+          if (text[i] == '\\') {
+            text[i] = '?';
+            exact = false;
+          }
+        }
+        if (!exact && text.find('?') == std::string::npos) text += '?';
+        // Two names may share a placeholder, or a placeholder a real name.
+        while (linuxOf_.count(gbk + text)) text += '?';
+        gbk += text;
+        linuxOf_[gbk] = level;
+        gbkOf_[level] = gbk;
+      }
+    }
+    if (end == linuxPath.size()) return gbk;
+    gbk += '\\';
+    start = end + 1;
+  }
+}
+
+std::string PosixFileSystem::Native(const std::string& path) const {
+  if (linuxOf_.empty()) return PosixPath(path);
+  // The longest adopted level the path starts with, ending at a separator or the end.
+  const std::string* level = nullptr;
+  size_t levelSize = 0;
+  std::string_view view(path);
+  for (size_t i = 0; i <= path.size();) {
+    if (i == path.size() || path[i] == '\\') {
+      auto found = linuxOf_.find(view.substr(0, i));
+      if (found != linuxOf_.end()) {
+        level = &found->second;
+        levelSize = i;
+      }
+      ++i;
+    } else {
+      i += CharWidth(path, i);
+    }
+  }
+  return level ? *level + PosixPath(path.substr(levelSize)) : PosixPath(path);
+}
+
+PathKind PosixFileSystem::Kind(const std::string& path) {
+  struct stat st;
+  if (lstat(Native(path).c_str(), &st) != 0) return PathKind::kAbsent;
+  if (S_ISREG(st.st_mode)) return PathKind::kFile;
+  if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
+  return PathKind::kOther;
+}
+
+bool PosixFileSystem::CreateFolder(const std::string& path) {
+  return mkdir(Native(path).c_str(), 0777) == 0;
+}
+
+std::unique_ptr<ReadStream> PosixFileSystem::OpenForRead(const std::string& path) {
+  int fd = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixReadStream>(fd);
+}
+
+std::unique_ptr<WriteStream> PosixFileSystem::CreateForWrite(const std::string& path,
+                                                             uint32_t attributes) {
+  mode_t mode = (attributes & kAttrReadOnly) ? readOnlyMode_ : normalMode_;
+  // No link is followed and no pipe waited on; truncation waits until the file is known
+  // to be a plain one.
+  int fd = open(Native(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                mode);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  // An existing file keeps its mode; give it the entry's, as a new file.
+  fchmod(fd, mode);
+  return std::make_unique<PosixWriteStream>(fd);
+}
+
+bool PosixFileSystem::IsLeadByte(unsigned char byte) const { return IsGbkLeadByte(byte); }
+
+bool PosixFileSystem::SetNormalAttributes(const std::string& path) {
+  // chmod follows links and would change a folder's mode too.
+  std::string native = Native(path);
+  struct stat st;
+  return lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         chmod(native.c_str(), normalMode_) == 0;
+}
 
 FileSystem& PlatformFileSystem() {
   static PosixFileSystem fs;

@@ -140,15 +140,17 @@ std::string OutputPath(const std::string& targetFolder, const std::string& entry
 PathKind OutputKind(FileSystem& fs, const std::string& targetFolder, const std::string& entryName) {
   const std::string relative = RelativeName(entryName);
   PathKind kind = PathKind::kAbsent;
+  bool endsWithSeparator = false;  // by character: a trail byte 0x5C is none
   for (size_t i = 0; i < relative.size();) {
     size_t width = CharWidth(relative, i, fs);
-    if (width == 1 && IsSeparator(relative[i])) {
+    endsWithSeparator = width == 1 && IsSeparator(relative[i]);
+    if (endsWithSeparator) {
       kind = fs.Kind(OutputPath(targetFolder, relative.substr(0, i), fs));
       if (kind == PathKind::kOther) return kind;
     }
     i += width;
   }
-  if (relative.empty() || IsSeparator(relative.back())) return kind;
+  if (relative.empty() || endsWithSeparator) return kind;
   return fs.Kind(OutputPath(targetFolder, relative, fs));
 }
 

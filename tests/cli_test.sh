@@ -40,6 +40,46 @@ wanted=$(printf '%s\n' 0 7 15 23 30 38 46 53 61 69 76 84 92 100 "result: 1")
 files=$(find "$work/install" -type f | wc -l); folders=$(find "$work/install" -mindepth 1 -type d | wc -l)
 [ "$files" = 11 ] && [ "$folders" = 2 ] || { echo "FAIL: $folders folders and $files files"; failures=$((failures + 1)); }
 
+# Folders made and filled exactly as named, each with a missing level, and nothing made
+# under another name; a file in the way fails the run instead of sending it elsewhere.
+# Names with no GBK form, a "\" inside a Linux name and relative paths are native only:
+# a Windows program gets its arguments in its code page.
+cp "$sample" "$work/arch¹.zip" && printf x >"$work/plain¹"
+cp "$sample" "$work/pay¹"
+made=(broken.zip install arch¹.zip plain¹ pay¹)
+rows=(  # where|archive|target|result
+  "both|$sample|$work/安装/deep|1"
+  "native|$sample|$work/out¹/deep|1"
+  "native|$sample|rel¹/deep|1"
+  "native|arch¹.zip|$work/by-name¹/deep|1"
+  "native|$work/pay¹|$work/pay²/deep|1"
+  "native|$sample|$work/back\\slash/deep|1"
+  "native|$sample|$work/plain¹/deep|0"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r where archive target result <<<"$row"
+  [ "$where" = native ] && [ -n "$runner" ] && continue
+  out=$(cd "$work" && run extract "$(arg "$archive")" "$(arg "$target")" | tr -d '\r'); status=${PIPESTATUS[0]}
+  expect "extract into $target" $((result == 1 ? 0 : 1)) "$status"
+  dir=$target; [ "${dir#/}" = "$dir" ] && dir=$work/$dir
+  top=${dir#"$work"/}; made+=("${top%%/*}")
+  if [ "$result" = 1 ]; then
+    [ "$out" = "$wanted" ] || { echo "FAIL: extract into $target printed:"; echo "$out"; failures=$((failures + 1)); }
+    files=$(find "$dir" -type f 2>/dev/null | wc -l); folders=$(find "$dir" -mindepth 1 -type d 2>/dev/null | wc -l)
+    [ "$files" = 11 ] && [ "$folders" = 2 ] || { echo "FAIL: $target: $folders folders and $files files"; failures=$((failures + 1)); }
+  else
+    [ "$out" = "$(printf '0\nresult: 0')" ] || { echo "FAIL: extract into $target printed: $out"; failures=$((failures + 1)); }
+  fi
+done
+strays=$(comm -13 <(printf '%s\n' "${made[@]}" | sort -u) <(find "$work" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort))
+[ -z "$strays" ] || { echo "FAIL: made under another name:"; echo "$strays"; failures=$((failures + 1)); }
+
+if [ -z "$runner" ]; then
+  out=$(run check "$work/arch¹.zip" 2>&1); status=$?
+  expect "check of an archive named outside GBK" 0 "$status"
+  contains "check of an archive named outside GBK" "$out" "$work/arch¹.zip: ok"
+fi
+
 out=$(run extract "$(arg "$work/missing.zip")" "$(arg "$work/t")" | tr -d '\r'); status=${PIPESTATUS[0]}
 expect "extract of a missing archive" 1 "$status"
 [ "$out" = "$(printf '0\nresult: -1')" ] || { echo "FAIL: missing archive printed: $out"; failures=$((failures + 1)); }

@@ -272,6 +272,21 @@ TEST(PathRules, TrailingSeparatorIsJudgedByCharacter) {
   EXPECT_EQ(OutputPath("C:\\t", "a/", fs), "C:\\t\\a\\");
 }
 
+// What is on the way to an output path, judged by character like the names themselves.
+TEST(PathRules, OutputKindSeesWhatIsAlreadyThere) {
+  FileSystem& fs = PlatformFileSystem();
+  TempFolder tmp;
+  test::MakeFolder(tmp / "淺");
+  test::WriteBytes(tmp / "淺/f.txt", "f");
+  ASSERT_TRUE(test::MakeLink(tmp / "link", tmp / "淺"));
+  EXPECT_EQ(OutputKind(fs, tmp.path(), "淺"), PathKind::kFolder) << "a trail byte 0x5C ends no folder name";
+  EXPECT_EQ(OutputKind(fs, tmp.path(), "淺/"), PathKind::kFolder);
+  EXPECT_EQ(OutputKind(fs, tmp.path(), "/淺/f.txt"), PathKind::kFile);
+  EXPECT_EQ(OutputKind(fs, tmp.path(), "淺/new.txt"), PathKind::kAbsent);
+  EXPECT_EQ(OutputKind(fs, tmp.path(), "link"), PathKind::kOther);
+  EXPECT_EQ(OutputKind(fs, tmp.path(), "link/f.txt"), PathKind::kOther) << "a link on the way";
+}
+
 TEST(Extractor, TargetEndingInATrailByte0x5CGetsItsOwnSeparator) {
   TempFolder tmp;
   Outcome out = ExtractBytes(tmp, zw::Build(ThreeFiles()), tmp / "淺");

@@ -303,8 +303,11 @@ TEST_P(HostileArchives, EndAsExpectedAndTouchNothingOutside) {
   EXPECT_EQ(Links(room.target), linksBefore) << "the run made no link";
   // Folders keep the mode a new folder gets: no file step changed one.
   std::string folders[] = {room.target, room.In("dir")};
-  for (const std::string& folder : folders)
-    if (Inspect(folder).exists) EXPECT_EQ(Inspect(folder).mode, Inspect(room.root / "work").mode) << folder;
+  for (const std::string& folder : folders) {
+    if (Inspect(folder).exists) {
+      EXPECT_EQ(Inspect(folder).mode, Inspect(room.root / "work").mode) << folder;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Extractor, HostileArchives, ::testing::ValuesIn(kRows), [](const auto& info) {

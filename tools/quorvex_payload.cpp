@@ -5,6 +5,9 @@
 #include <string>
 
 #include "payload/extract_archive.h"
+#ifndef _WIN32
+#include "payload/fs_posix.h"
+#endif
 #include "payload/gbk.h"
 #include "payload/payload_rules.h"
 #include "payload/x87.h"
@@ -22,17 +25,20 @@ class PrintingUnit final : public UnitHost {
   }
 };
 
-// Command-line texts in the extractor's form: GBK, "\" separating folders.
-std::string FromCommandLine(const char* argument) {
 #ifdef _WIN32
-  return argument;  // already in the ANSI code page
+// Command-line texts are in the ANSI code page, as the A functions take them.
+struct Disk {
+  FileSystem& fs = PlatformFileSystem();
+  std::string Path(const char* argument) { return argument; }
+};
 #else
-  std::string path = Utf8ToGbk(argument);
-  for (char& c : path)
-    if (c == '/') c = '\\';  // never a GBK trail byte
-  return path;
+// Linux paths are opened as given, whether or not they have a GBK form; only the
+// archive's entry names are GBK.
+struct Disk {
+  PosixFileSystem fs;
+  std::string Path(const char* argument) { return fs.Adopt(argument); }
+};
 #endif
-}
 
 std::string ForDisplay(const std::string& gbk) {
 #ifdef _WIN32
@@ -53,8 +59,9 @@ int Usage() {
 
 int main(int argc, char** argv) {
   SetExtendedPrecisionFpu();
+  Disk disk;
   if (argc == 3 && std::strcmp(argv[1], "check") == 0) {
-    auto problems = CheckPayloadRules(PlatformFileSystem(), FromCommandLine(argv[2]));
+    auto problems = CheckPayloadRules(disk.fs, disk.Path(argv[2]));
     for (const std::string& problem : problems)
       std::printf("%s: %s\n", argv[2], ForDisplay(problem).c_str());
     if (problems.empty()) std::printf("%s: ok\n", argv[2]);
@@ -62,8 +69,8 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "extract") == 0) {
     PrintingUnit unit;
-    std::string archive = FromCommandLine(argv[2]), folder = FromCommandLine(argv[3]);
-    int32_t result = ExtractArchive(unit, archive.c_str(), folder.c_str());
+    std::string archive = disk.Path(argv[2]), folder = disk.Path(argv[3]);
+    int32_t result = ExtractArchive(unit, archive.c_str(), folder.c_str(), disk.fs);
     std::printf("result: %d\n", static_cast<int>(result));
     return result == 1 ? 0 : 1;
   }

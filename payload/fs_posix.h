@@ -1,0 +1,44 @@
+// The POSIX file system, for callers that hold Linux paths of their own: a Linux name need
+// not have a GBK form, so the extractor is handed a GBK text that stands for it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "payload/file_system.h"
+
+namespace quorvex {
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  PosixFileSystem();
+
+  // The GBK text, "\" separating folders, under which this file system opens exactly the
+  // Linux path given, and every level of it; the rest of a longer path below it is
+  // converted from GBK. A name without a GBK form gets a placeholder holding a "?", which
+  // no entry name may contain, so no entry can reach it by conversion.
+  std::string Adopt(const std::string& linuxPath);
+
+  PathKind Kind(const std::string& path) override;
+  bool CreateFolder(const std::string& path) override;
+  std::unique_ptr<ReadStream> OpenForRead(const std::string& path) override;
+  std::unique_ptr<WriteStream> CreateForWrite(const std::string& path,
+                                              uint32_t attributes) override;
+  bool SetNormalAttributes(const std::string& path) override;
+  bool IsLeadByte(unsigned char byte) const override;
+
+ private:
+  std::string Native(const std::string& path) const;
+
+  mode_t normalMode_;
+  mode_t readOnlyMode_;
+  // Adopted levels: GBK text to Linux path, and back.
+  std::map<std::string, std::string, std::less<>> linuxOf_;
+  std::map<std::string, std::string> gbkOf_;
+};
+
+}  // namespace quorvex
