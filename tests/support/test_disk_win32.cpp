@@ -110,28 +110,44 @@ bool UnderWine() {
   return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-// Whether a Linux path names something, seen through Wine's Z: drive. FindFirstFile also
-// sees what GetFileAttributes does not, such as a pipe.
+std::wstring FromUtf8(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+  return wide;
+}
+
+std::string AcpToUtf8(const std::string& text) {
+  wchar_t wide[MAX_PATH];
+  if (!MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, MAX_PATH)) return std::string();
+  char utf8[3 * MAX_PATH];
+  if (!WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr)) return std::string();
+  return utf8;
+}
+
+// Whether a Linux path (UTF-8) names something, seen through Wine's Z: drive. FindFirstFile
+// also sees what GetFileAttributes does not, such as a pipe.
 bool LinuxPathExists(const std::string& linuxPath) {
-  std::string path = "Z:" + linuxPath;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  WIN32_FIND_DATAA data;
-  HANDLE h = FindFirstFileA(path.c_str(), &data);
+  std::wstring path = L"Z:" + FromUtf8(linuxPath);
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW(path.c_str(), &data);
   if (h == INVALID_HANDLE_VALUE) return false;
   FindClose(h);
   return true;
 }
 
 // Wine starts a Linux program given by its Z: path like any other, but does not wait for
-// it: the work is done when the path it makes or removes says so.
+// it: the work is done when the path it makes or removes says so. The command line is
+// UTF-8, as Linux names are, whatever the code page.
 bool RunLinux(const std::string& program, const std::string& arguments, const std::string& linuxPath,
               bool shouldExist) {
-  std::string commandLine = "\"" + program + "\" " + arguments;
-  STARTUPINFOA startup{};
+  std::wstring commandLine = FromUtf8("\"" + program + "\" " + arguments);
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+  if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &process))
     return false;
   CloseHandle(process.hThread);
@@ -155,7 +171,7 @@ bool MakeLink(const std::string& path, const std::string& target) {
   size_t cut = path.find_last_of('\\');
   std::string folder = UnixName(path.substr(0, cut)), to = UnixName(target);
   if (folder.empty() || to.empty()) return false;
-  std::string link = folder + "/" + path.substr(cut + 1);
+  std::string link = folder + "/" + AcpToUtf8(path.substr(cut + 1));
   return RunLinux("Z:\\bin\\ln", "-s \"" + to + "\" \"" + link + "\"", link, true);
 }
 
@@ -164,7 +180,7 @@ bool MakeFifo(const std::string& path) {
   size_t cut = path.find_last_of('\\');
   std::string folder = UnixName(path.substr(0, cut));
   if (folder.empty()) return false;
-  std::string fifo = folder + "/" + path.substr(cut + 1);
+  std::string fifo = folder + "/" + AcpToUtf8(path.substr(cut + 1));
   return RunLinux("Z:\\usr\\bin\\mkfifo", "\"" + fifo + "\"", fifo, true);
 }
 
