@@ -106,9 +106,18 @@ class Installer(unittest.TestCase):
         self.assertTrue(found, "the prefix has no user desktop folder")
         return found[0]
 
-    def install(self, program, welcome, before_finish=None):
-        """Clicks through to the finished progress page; the page as first seen."""
+    def install(self, program, welcome, before_finish=None, into_sub_folder=False):
+        """Clicks through to the finished progress page; the page as first seen. With
+        into_sub_folder, the run folder's only sub-folder is chosen in the tree first."""
         folder = self.to_folder(program, self.to_style(program, welcome))
+        if into_sub_folder:
+            self.session.click(folder, 200, 20)  # on the question: the page is active
+            time.sleep(0.2)
+            self.session.key("Tab", "Down", window=folder)
+            self.session.wait_until(lambda: self.selected_row(folder, quiet=True),
+                                    "the sub-folder selected in the focused tree", timeout=5)
+            self.session.key("Return", window=folder)
+            time.sleep(0.3)  # several ticks
         self.session.click(folder, *NEXT)
         progress = self.session.window(PROGRESS, pid=program.pid, timeout=60)
         # Shown only after the run; the grab that first agrees with the next is what a
@@ -178,9 +187,9 @@ class Installer(unittest.TestCase):
         if done.returncode:
             self.skipTest(f"cannot remount {path} read-only: {done.stderr.strip()}")
 
-    def failed_run(self, program, welcome):
+    def failed_run(self, program, welcome, into_sub_folder=False):
         """The progress page after a failed run: the failure caption, never a finish button."""
-        _, progress, _ = self.install(program, welcome)
+        _, progress, _ = self.install(program, welcome, into_sub_folder=into_sub_folder)
         shot = self.session.settled_shot(progress, self.session.artifacts / "progress-failed.png")
         dx, dy = progress["client"][0] - progress["rect"][0], progress["client"][1] - progress["rect"][1]
         caption = [shot.pixel(x + dx, y + dy) for y in range(104, 128) for x in range(16, 200)]
@@ -393,16 +402,20 @@ class Installer(unittest.TestCase):
                     run = self.folder / case.replace(" ", "-")
                     run.mkdir()
                     shutil.copy(self.exe, run / "QuorvexSetup.exe")
-                    # 1 MiB holds part of the application's 4.5 MB, not all of it.
-                    self.mount_tmpfs(run / TOP, size="1m" if case.endswith("full") else "16m")
+                    # The small file system is the install folder itself, chosen in the
+                    # tree: a mount point below the install folder is a reparse point, and
+                    # the extractor writes through none. 1 MiB holds part of the
+                    # application's 4.5 MB, not all of it.
+                    self.mount_tmpfs(run / "子目录", size="1m" if case.endswith("full") else "16m")
                     if case == "target cannot be written":
-                        self.read_only(run / TOP)
+                        self.read_only(run / "子目录")
                 program = self.session.launch(run / "QuorvexSetup.exe")
                 self.addCleanup(program.kill)
                 welcome = self.session.window(INSTALLER, pid=program.pid)
-                progress, _ = self.failed_run(program, welcome)
+                progress, _ = self.failed_run(program, welcome, into_sub_folder=run.name != "readonly-run")
                 self.assertFalse((run / ARCHIVE).exists(), "no temporary archive is left")
-                written = list((run / TOP).rglob("*")) if (run / TOP).exists() else []
+                target = run if run.name == "readonly-run" else run / "子目录"
+                written = list((target / TOP).rglob("*")) if (target / TOP).exists() else []
                 if case.endswith("full"):
                     self.assertTrue(written, "the run got as far as the space allowed")
                 else:
