@@ -51,5 +51,10 @@ bench: build
 run: win32
 	bash scripts/run.sh
 
+# The page pictures e2e.pictures compares with, taken afresh: after a page changes on purpose.
+.PHONY: references
+references: win32
+	python3 tests/e2e/pictures_test.py --update
+
 clean:
 	rm -rf build/native build/native-asan build/win32 build/fuzz build/bench build/sample-payload.zip
