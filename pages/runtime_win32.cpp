@@ -6,6 +6,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "pages/live_page_win32.h"
 #include "pages/units/kinds.h"
@@ -130,6 +132,24 @@ bool MakeUnit(LivePage& page, HWND window, size_t i, std::vector<std::unique_ptr
   return true;
 }
 
+// The tab stop after (or before) the unit that holds the focus, in page order, wrapping
+// round. The system's own walk does not enter containers unless they are control parents,
+// and a control parent would let the system's radio groups reach across containers.
+HWND NextTabStop(const LivePage& page, HWND focus, bool back) {
+  std::vector<HWND> stops;
+  size_t current = SIZE_MAX;
+  for (const auto& unit : page.units) {
+    HWND w = unit->hwnd();
+    if (!w || !(GetWindowLongA(w, GWL_STYLE) & WS_TABSTOP) || !IsWindowVisible(w) || !IsWindowEnabled(w))
+      continue;
+    if (focus && (w == focus || IsChild(w, focus))) current = stops.size();
+    stops.push_back(w);
+  }
+  if (stops.empty()) return nullptr;
+  if (current == SIZE_MAX) return back ? stops.back() : stops.front();
+  return stops[(current + (back ? stops.size() - 1 : 1)) % stops.size()];
+}
+
 // Keys the page claims before the focused unit sees them.
 bool PreTranslate(const MSG& msg) {
   if (msg.message != WM_KEYDOWN) return false;
@@ -143,10 +163,8 @@ bool PreTranslate(const MSG& msg) {
     return true;
   }
   if (msg.wParam == VK_RETURN && !page->window->ReadNumber(kEnterMovesFocus)) return false;
-  HWND focus = GetFocus();
   bool back = msg.wParam == VK_TAB && (GetKeyState(VK_SHIFT) & 0x8000);
-  HWND next = GetNextDlgTabItem(root, focus == root ? nullptr : focus, back);
-  if (next) SetFocus(next);
+  if (HWND next = NextTabStop(*page, GetFocus(), back)) SetFocus(next);
   return true;
 }
 

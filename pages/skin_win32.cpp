@@ -193,6 +193,22 @@ void PaintButton(HWND window, HDC dc, Look look) {
   }
   SetTextColor(dc, textColour);
   DrawTextA(dc, text.data(), static_cast<int>(text.size()), &textArea, format);
+  if (GetFocus() == window) {
+    // A keyboard user must see where Tab has put the focus, as on the push buttons: a
+    // dotted frame round the words.
+    RECT words = textArea;
+    DrawTextA(dc, text.data(), static_cast<int>(text.size()), &words, (format & ~DT_VCENTER) | DT_CALCRECT);
+    int width = words.right - words.left, height = words.bottom - words.top;
+    int left = (format & DT_CENTER)  ? textArea.left + (textArea.right - textArea.left - width) / 2
+               : (format & DT_RIGHT) ? textArea.right - width
+                                     : textArea.left;
+    int top = (format & DT_VCENTER) ? textArea.top + (textArea.bottom - textArea.top - height) / 2 : textArea.top;
+    RECT cue = {left - 1, top, left + width + 1, top + height};
+    IntersectRect(&cue, &cue, &client);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkColor(dc, RGB(255, 255, 255));
+    DrawFocusRect(dc, &cue);
+  }
   SelectObject(dc, oldFont);
 }
 

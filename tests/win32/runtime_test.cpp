@@ -393,6 +393,54 @@ TEST_F(RuntimeTest, RadioButtonsOfOneParentExcludeEachOtherAsReadThroughSelected
   EXPECT_EQ(selected("单选框3"), 1);
 }
 
+// Tab walks the tab stops in page order, into containers too, and round; Shift+Tab back.
+// Units without the flag, hidden or disabled are passed over; moving the focus selects no
+// radio button.
+TEST_F(RuntimeTest, TabReachesEveryTabStopInPageOrderContainersIncluded) {
+  auto stop = [](UnitDescription u, bool tabStop = true) {
+    u.tabStop = tabStop;
+    return u;
+  };
+  UnitDescription hidden = stop(MakeUnit("选择框9", Kind::CheckBox, "", 8, 200, 100, 20));
+  hidden.visible = false;
+  UnitDescription disabled = stop(MakeUnit("选择框8", Kind::CheckBox, "", 120, 200, 100, 20));
+  disabled.disabled = true;
+  Use({MakePage(kPageA, {stop(MakeUnit("单选框1", Kind::RadioBox, "", 8, 8, 100, 20, {Number(18, 1)})),
+                         stop(MakeUnit("选择框1", Kind::CheckBox, "图片框1", 4, 4, 100, 20)),
+                         stop(MakeUnit("选择框2", Kind::CheckBox, "图片框1", 4, 30, 100, 20), false), hidden,
+                         disabled, stop(MakeUnit("单选框2", Kind::RadioBox, "", 8, 170, 100, 20)),
+                         MakeUnit("图片框1", Kind::PicBox, "", 120, 8, 150, 80)})});
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  HWND page = WindowOf(kPageA, "");
+  HWND first = WindowOf(kPageA, "单选框1"), inside = ChildAt(WindowOf(kPageA, "图片框1"), 4, 4, 100),
+       last = WindowOf(kPageA, "单选框2");
+  ASSERT_TRUE(first && inside && last);
+  std::vector<HWND> seen;
+  auto tab = [&](bool back) {
+    return [&, back] {
+      BYTE keys[256];
+      GetKeyboardState(keys);
+      keys[VK_SHIFT] = back ? 0x80 : 0;
+      SetKeyboardState(keys);
+      PostMessageA(GetFocus() ? GetFocus() : page, WM_KEYDOWN, VK_TAB, 0);
+    };
+  };
+  auto note = [&] { seen.push_back(GetFocus()); };
+  int32_t selected1 = -1, selected2 = -1;
+  RunLoop({{20, [&] { SetFocus(first); }}, {40, tab(false)}, {80, note}, {100, tab(false)}, {140, note},
+           {160, tab(false)}, {200, note}, {220, tab(true)}, {260, note}, {280, tab(true)}, {320, note},
+           {340, [&] {
+              tab(false)();  // shift up again
+              selected1 = rt::ReadNumber(kPageA, "单选框1", 18);
+              selected2 = rt::ReadNumber(kPageA, "单选框2", 18);
+              rt::DestroyPage(kPageA);
+            }}},
+          {kPageA});
+  EXPECT_EQ(seen, (std::vector<HWND>{inside, last, first, last, inside}));
+  EXPECT_EQ(selected1, 1);
+  EXPECT_EQ(selected2, 0);
+}
+
 std::string ItemText(HWND tree, HTREEITEM item) {
   char text[MAX_PATH] = {};
   TVITEMA it = {};
