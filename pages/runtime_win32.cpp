@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pages/live_page_win32.h"
+#include "pages/shown_text_win32.h"
 #include "pages/units/kinds.h"
 
 namespace quorvex::pages {
@@ -384,7 +385,8 @@ std::unique_ptr<UnitHost> ResolveUnit(int32_t page, const char* unit) {
 int ShowMessageBox(const char* message, unsigned buttons, const char* title) {
   UINT style = buttons;
   if (!(style & MB_SYSTEMMODAL)) style |= MB_TASKMODAL;
-  int pressed = MessageBoxA(nullptr, message ? message : "", title ? title : "信息：", style);
+  int pressed = MessageBoxW(nullptr, pages::ShownText(message ? message : "").c_str(),
+                            pages::ShownText(title ? title : "信息：").c_str(), style);
   switch (pressed) {
     case IDCANCEL: return 1;
     case IDABORT: return 2;
@@ -469,7 +471,8 @@ int MessageLoop() {
 [[noreturn]] void Fatal(const char* detail) {
   S().eventsAllowed = false;
   std::string text = JoinTexts({"运行时出错!\r\n\r\n错误信息：", detail, "\r\n"});
-  MessageBoxA(nullptr, text.c_str(), "错误", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+  MessageBoxW(nullptr, pages::ShownText(text).c_str(), pages::ShownText("错误").c_str(),
+              MB_OK | MB_ICONSTOP | MB_TASKMODAL);
   ExitProcess(static_cast<UINT>(-1));
 }
 

@@ -67,10 +67,10 @@ void Frame(HDC dc, const RECT& r, COLORREF colour) {
   DeleteObject(brush);
 }
 
-std::string TextOf(HWND window) {
-  int length = GetWindowTextLengthA(window);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowTextA(window, &text[0], length + 1)));
+// In Unicode: the pages' controls hold the installer's own texts, the message box its own.
+std::wstring TextOf(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, &text[0], static_cast<int>(text.size()))));
   return text;
 }
 
@@ -95,7 +95,7 @@ void PaintButton(HWND window, HDC dc, Look look) {
                                                                reinterpret_cast<LPARAM>(window)))
                        : nullptr;
   COLORREF textColour = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
-  std::string text = TextOf(window);
+  std::wstring text = TextOf(window);
   SetBkMode(dc, TRANSPARENT);
 
   if (look == Look::PushButton || pushLike) {
@@ -108,7 +108,7 @@ void PaintButton(HWND window, HDC dc, Look look) {
       Frame(dc, inner, frame);
     }
     SetTextColor(dc, enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
-    DrawTextA(dc, text.data(), static_cast<int>(text.size()), &client,
+    DrawTextW(dc, text.data(), static_cast<int>(text.size()), &client,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, oldFont);
     return;
@@ -119,13 +119,13 @@ void PaintButton(HWND window, HDC dc, Look look) {
 
   if (look == Look::GroupBox) {
     SIZE extent = {};
-    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &extent);
+    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &extent);
     RECT box = {client.left, client.top + extent.cy / 2, client.right, client.bottom};
     Frame(dc, box, frame);
     RECT label = {8, 0, 8 + extent.cx + 4, extent.cy};
     if (back) FillRect(dc, &label, back);
     SetTextColor(dc, textColour);
-    TextOutA(dc, 10, 0, text.data(), static_cast<int>(text.size()));
+    TextOutW(dc, 10, 0, text.data(), static_cast<int>(text.size()));
     SelectObject(dc, oldFont);
     return;
   }
@@ -181,7 +181,7 @@ void PaintButton(HWND window, HDC dc, Look look) {
   if (style & BS_MULTILINE) {
     // Centre the wrapped block by measuring it first.
     RECT measured = textArea;
-    DrawTextA(dc, text.data(), static_cast<int>(text.size()), &measured, format | DT_WORDBREAK | DT_CALCRECT);
+    DrawTextW(dc, text.data(), static_cast<int>(text.size()), &measured, format | DT_WORDBREAK | DT_CALCRECT);
     int height = measured.bottom - measured.top;
     if ((style & BS_VCENTER) == BS_VCENTER || !(style & BS_VCENTER))
       textArea.top += (textArea.bottom - textArea.top - height) / 2;
@@ -192,12 +192,12 @@ void PaintButton(HWND window, HDC dc, Look look) {
     format |= DT_SINGLELINE | DT_VCENTER;
   }
   SetTextColor(dc, textColour);
-  DrawTextA(dc, text.data(), static_cast<int>(text.size()), &textArea, format);
+  DrawTextW(dc, text.data(), static_cast<int>(text.size()), &textArea, format);
   if (GetFocus() == window) {
     // A keyboard user must see where Tab has put the focus, as on the push buttons: a
     // dotted frame round the words.
     RECT words = textArea;
-    DrawTextA(dc, text.data(), static_cast<int>(text.size()), &words, (format & ~DT_VCENTER) | DT_CALCRECT);
+    DrawTextW(dc, text.data(), static_cast<int>(text.size()), &words, (format & ~DT_VCENTER) | DT_CALCRECT);
     int width = words.right - words.left, height = words.bottom - words.top;
     int left = (format & DT_CENTER)  ? textArea.left + (textArea.right - textArea.left - width) / 2
                : (format & DT_RIGHT) ? textArea.right - width

@@ -3,10 +3,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "pages/live_page_win32.h"
 #include "pages/runtime.h"
+#include "pages/shown_text_win32.h"
 
 namespace quorvex::pages {
 namespace {
@@ -245,7 +247,9 @@ LRESULT Unit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (ReflectToChild(message, wParam, lParam, &result)) return result;
       break;
   }
-  return DefWindowProcA(hwnd_, message, wParam, lParam);
+  // The page window is a Unicode window, the units' own are not.
+  return IsWindowUnicode(hwnd_) ? DefWindowProcW(hwnd_, message, wParam, lParam)
+                                : DefWindowProcA(hwnd_, message, wParam, lParam);
 }
 
 void Unit::AttachStandardControl(HWND control) {
@@ -328,7 +332,7 @@ COLORREF ResolveBackColour(uint32_t colour) {
 HFONT MakeFont(const FontRecord* record) {
   if (!record) return nullptr;
   FontRecord f = FontForCreation(*record);
-  LOGFONTA lf = {};
+  LOGFONTW lf = {};
   lf.lfHeight = f.height;
   lf.lfWidth = f.width;
   lf.lfEscapement = f.escapement;
@@ -342,10 +346,11 @@ HFONT MakeFont(const FontRecord* record) {
   lf.lfClipPrecision = f.clipPrecision;
   lf.lfQuality = f.quality;
   lf.lfPitchAndFamily = f.pitchAndFamily;
-  static_assert(sizeof lf.lfFaceName == sizeof f.faceName, "face name field");
-  memcpy(lf.lfFaceName, f.faceName, sizeof lf.lfFaceName);
-  lf.lfFaceName[sizeof lf.lfFaceName - 1] = '\0';
-  return CreateFontIndirectA(&lf);
+  // A face named in GBK names no font through the A functions under another code page.
+  std::wstring face = ShownText(std::string(f.faceName, strnlen(f.faceName, sizeof f.faceName)));
+  face.resize(std::min<size_t>(face.size(), LF_FACESIZE - 1));
+  memcpy(lf.lfFaceName, face.c_str(), (face.size() + 1) * sizeof(wchar_t));
+  return CreateFontIndirectW(&lf);
 }
 
 }  // namespace quorvex::pages

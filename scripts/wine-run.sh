@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine in the build's private prefix, with code page 936.
+# Runs a Windows program under Wine in the build's private prefix, with code page 936
+# unless QUORVEX_WINE_LOCALE names another locale.
 # --init only makes sure the prefix exists and is set up.
 set -euo pipefail
 : "${QUORVEX_WINEPREFIX:?set QUORVEX_WINEPREFIX to the Wine prefix of the build}"
 export WINEPREFIX="$QUORVEX_WINEPREFIX" WINEARCH=win32 WINEDEBUG=-all
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# QUORVEX_WINE_LOCALE runs it under another system code page: C.UTF-8 gives 1252.
+locale=${QUORVEX_WINE_LOCALE:-zh_CN.UTF-8}
+export LANG=$locale LC_ALL=$locale
 # No Mono or Gecko installers: the tests need neither. No menu builder: shortcuts saved in
 # the prefix must not turn into launchers on the Linux side.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"

@@ -1,5 +1,6 @@
 // Label: a caption drawn over the label's own background picture or colour.
 #include "pages/picture_win32.h"
+#include "pages/shown_text_win32.h"
 #include "pages/units/kinds.h"
 
 namespace quorvex::pages {
@@ -115,6 +116,7 @@ class Label final : public Unit {
   void PaintCaption(HDC dc, RECT area) {
     const std::string& caption = Text(kCaption);
     if (caption.empty()) return;
+    const std::wstring shown = ShownText(caption);
     static const UINT kHorizontal[] = {DT_LEFT, DT_CENTER, DT_RIGHT};
     static const UINT kVertical[] = {DT_TOP, DT_VCENTER, DT_BOTTOM};
     UINT format = DT_NOPREFIX | kHorizontal[Number(kHorizontalAlignment)];
@@ -127,7 +129,7 @@ class Label final : public Unit {
       RECT r = area;
       OffsetRect(&r, dx, dy);
       SetTextColor(dc, c);
-      DrawTextA(dc, caption.data(), static_cast<int>(caption.size()), &r, format);
+      DrawTextW(dc, shown.data(), static_cast<int>(shown.size()), &r, format);
     };
     switch (Number(kEffect)) {
       case 1: draw(1, 1, RGB(255, 255, 255)); draw(0, 0, colour); break;

@@ -4,6 +4,7 @@
 #include "pages/live_page_win32.h"
 #include "pages/picture_win32.h"
 #include "pages/runtime.h"
+#include "pages/shown_text_win32.h"
 
 namespace quorvex::pages {
 namespace {
@@ -29,7 +30,7 @@ class PageWindow final : public Unit {
       top = (GetSystemMetrics(SM_CYSCREEN) - d.height) / 2;
     }
     HWND owner = Number(kShowInTaskbar) ? nullptr : RuntimeWindow();
-    if (!CreateWindowExA(exStyle, kPageClass, Text(kTitle).c_str(), style, left, top, d.width,
+    if (!CreateWindowExW(exStyle, kPageClass, ShownText(Text(kTitle)).c_str(), style, left, top, d.width,
                          d.height, owner, nullptr, GetModuleHandleA(nullptr), this))
       return false;
     RECT r;
@@ -55,7 +56,7 @@ class PageWindow final : public Unit {
  protected:
   void OnWritten(int index) override {
     if (!hwnd_) return;
-    if (index == kTitle) SetWindowTextA(hwnd_, Text(kTitle).c_str());
+    if (index == kTitle) SetWindowTextW(hwnd_, ShownText(Text(kTitle)).c_str());
     if (index == kBackColour) InvalidateRect(hwnd_, nullptr, TRUE);
   }
 
@@ -106,24 +107,25 @@ class PageWindow final : public Unit {
         }
         break;
       case WM_NCACTIVATE:
-        if (Number(kKeepTitleActive)) return DefWindowProcA(hwnd_, message, TRUE, lParam);
+        if (Number(kKeepTitleActive)) return DefWindowProcW(hwnd_, message, TRUE, lParam);
         break;
     }
     return Unit::HandleMessage(message, wParam, lParam);
   }
 
  private:
-  static constexpr const char* kPageClass = "QuorvexPage";
+  // A Unicode class: the title is the installer's own text.
+  static constexpr const wchar_t* kPageClass = L"QuorvexPage";
   RECT placed_ = {};  // the place and size the events last reported
 
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<PageWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (message == WM_NCCREATE) {
-      self = static_cast<PageWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+      self = static_cast<PageWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
       self->hwnd_ = window;
       SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
-    if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    if (!self) return DefWindowProcW(window, message, wParam, lParam);
     try {
       if (message == WM_NCDESTROY) {
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
@@ -141,7 +143,7 @@ class PageWindow final : public Unit {
   static void RegisterClass() {
     static bool done = false;
     if (done) return;
-    WNDCLASSEXA wc = {};
+    WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = Proc;
     wc.hInstance = GetModuleHandleA(nullptr);
@@ -149,7 +151,7 @@ class PageWindow final : public Unit {
     wc.hIcon = ProgramIcon(false);
     wc.hIconSm = ProgramIcon(true);
     wc.lpszClassName = kPageClass;
-    done = RegisterClassExA(&wc) != 0;
+    done = RegisterClassExW(&wc) != 0;
   }
 
   void StyleFromSettings(DWORD* style, DWORD* exStyle) const {

@@ -1,6 +1,7 @@
 // CheckBox and RadioBox: the standard automatic button controls, which differ only in
 // their style and in radio buttons of one parent excluding each other.
 #include "pages/live_page_win32.h"
+#include "pages/shown_text_win32.h"
 #include "pages/units/kinds.h"
 
 namespace quorvex::pages {
@@ -31,7 +32,8 @@ class StandardButton final : public Unit {
     if (Number(kFlat)) style |= BS_FLAT;
     if (Number(kTextOnLeft)) style |= BS_LEFTTEXT;
     const UnitDescription& d = description();
-    HWND control = CreateWindowExA(0, "BUTTON", Text(kCaption).c_str(), style, d.left, d.top,
+    // A Unicode window, so that the caption is the installer's own text on any code page.
+    HWND control = CreateWindowExW(0, L"BUTTON", ShownText(Text(kCaption)).c_str(), style, d.left, d.top,
                                    d.width, d.height, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!control) return false;
     AttachStandardControl(control);
@@ -75,9 +77,9 @@ class StandardButton final : public Unit {
 
   bool ReadLiveText(int index, std::string* text) override {
     if (index != kCaption || !hwnd_) return false;
-    int length = GetWindowTextLengthA(hwnd_);
-    text->assign(static_cast<size_t>(length) + 1, '\0');
-    text->resize(static_cast<size_t>(GetWindowTextA(hwnd_, &(*text)[0], length + 1)));
+    std::wstring shown(static_cast<size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
+    shown.resize(static_cast<size_t>(GetWindowTextW(hwnd_, &shown[0], static_cast<int>(shown.size()))));
+    *text = ModelText(shown);
     return true;
   }
 
@@ -89,7 +91,7 @@ class StandardButton final : public Unit {
         if (radio_ && Number(kSelected)) ClearOtherRadios();
         break;
       case kCaption:
-        SetWindowTextA(hwnd_, Text(kCaption).c_str());
+        SetWindowTextW(hwnd_, ShownText(Text(kCaption)).c_str());
         break;
       case kFont:
         if (font_) DeleteObject(font_);

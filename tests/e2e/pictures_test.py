@@ -10,12 +10,21 @@ there), or the page and the exit box together. The folder tree shows the chain o
 down to the installer's own, so the installer runs from a fixed chain on a drive of this
 test's own, R:, mapped to a folder under the artifacts: nothing in a picture comes from
 the machine.
+
+With QUORVEX_WINE_LOCALE=C.UTF-8 (code page 1252) the pages must still be the same
+pictures: their texts are the installer's own. The chain of folders is ASCII, since the
+tree shows the system's names in the system's code page. The exit box's buttons are the
+system's, in its language, so there only its texts are compared. What goes to the system
+(the settings file's name, the installed names) is the GBK bytes in the system code page,
+as the A functions have always given.
 """
 
+import os
 import shutil
 import subprocess
 import sys
 import unittest
+import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -28,6 +37,35 @@ DRIVE = "r:"  # p: and q: belong to other tests
 INSTALLER, FOLDER, PROGRESS, CONFIRM = "Quorvex安装程序", "欢迎安装 Quorvex", "正在安装 Quorvex", "信息："
 NEXT, EXIT, CLASSIC = (344, 231), (48, 231), (230, 196)
 FACE_PROBE, FACE = (306, 218), (6, 174, 219)
+LOCALE = os.environ.get("QUORVEX_WINE_LOCALE", "zh_CN.UTF-8")
+CODE_PAGE = "gbk" if LOCALE.startswith("zh_CN") else "cp1252"
+SETTINGS = "Quorvex设置.ini"
+
+
+# Under another code page the caption's close button is drawn by the system from its own
+# symbol font, which Wine finds or not by the locale: not the installer's to draw.
+MASKS = {} if CODE_PAGE == "gbk" else {name: [(380, 2, 400, 20)] for name in ("progress", "finished", "failed")}
+
+
+def masked(shot: wine_gui.Screenshot, boxes) -> wine_gui.Screenshot:
+    rgb = bytearray(shot.rgb)
+    for left, top, right, bottom in boxes:
+        for y in range(top, min(bottom, shot.height)):
+            for x in range(left, min(right, shot.width)):
+                rgb[3 * (y * shot.width + x) : 3 * (y * shot.width + x) + 3] = b"\0\0\0"
+    return wine_gui.Screenshot(shot.path, shot.width, shot.height, bytes(rgb))
+
+
+def payload_names() -> list[str]:
+    """The sample payload's names, folders without their "/"."""
+    archive = Path(os.environ.get("QUORVEX_SAMPLE_PAYLOAD", wine_gui.ROOT / "build" / "sample-payload.zip"))
+    with zipfile.ZipFile(archive) as z:
+        return [i.filename.encode("cp437").decode("gbk").rstrip("/") for i in z.infolist()]
+
+
+def system_name(name: str) -> str:
+    """A GBK name as the A functions store it under the system code page."""
+    return name.encode("gbk").decode(CODE_PAGE)
 
 
 def read_png(path: Path) -> wine_gui.Screenshot:
@@ -52,9 +90,9 @@ def differences(seen: wine_gui.Screenshot, reference: wine_gui.Screenshot) -> st
 class Pictures(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = wine_gui.Session("pictures").__enter__()
+        cls.session = wine_gui.Session("pictures" if CODE_PAGE == "gbk" else "pictures-" + CODE_PAGE).__enter__()
         cls.exe = cls.session.bin / "QuorvexSetup.exe"
-        cls.settings = cls.session.prefix / "drive_c" / "Quorvex设置.ini"
+        cls.settings = cls.session.prefix / "drive_c" / system_name(SETTINGS)
         # R: is ours for the whole run; a link left by a killed run is replaced.
         cls.drive = cls.session.artifacts / "drive"
         cls.link = cls.session.prefix / "dosdevices" / DRIVE
@@ -97,7 +135,8 @@ class Pictures(unittest.TestCase):
                 print(f"wrote {reference}", flush=True)
                 return
             self.assertTrue(reference.is_file(), f"no reference {reference}: run {Path(__file__).name} --update")
-            differ = differences(seen, read_png(reference))
+            boxes = MASKS.get(name, [])
+            differ = differences(masked(seen, boxes), masked(read_png(reference), boxes))
             if differ:
                 diff = self.session.artifacts / f"{name}-diff.png"
                 subprocess.run(["compare", str(seen.path), str(reference), str(diff)], capture_output=True)
@@ -113,7 +152,7 @@ class Pictures(unittest.TestCase):
         return self.session.wait_until(shown, f"a page titled {title!r}", timeout=timeout)
 
     def test_every_page_of_an_install(self):
-        folder, program = self.start("安装", "Quorvex")
+        folder, program = self.start("Setup", "Quorvex")
         welcome = self.page(program, INSTALLER, radios=0)
         self.matches("welcome", welcome)
 
@@ -123,7 +162,11 @@ class Pictures(unittest.TestCase):
         rects = [welcome["rect"], box["rect"]]
         both = [min(r[0] for r in rects), min(r[1] for r in rects), max(r[2] for r in rects),
                 max(r[3] for r in rects)]
-        self.matches("exit-box", dict(box, rect=both))
+        if CODE_PAGE == "gbk":
+            self.matches("exit-box", dict(box, rect=both))
+        else:
+            texts = [c["title"] for c in self.session.children(box) if c["class"] == "Static" and c["title"]]
+            self.assertEqual((box["title"], texts), (CONFIRM, ["确认退出安装 Quorvex？"]))
         self.session.key("Escape", window=box)
         self.session.wait_gone(box)
         self.session.wait_until(lambda: self.session.refresh(welcome)["enabled"], "the welcome page enabled again")
@@ -139,6 +182,7 @@ class Pictures(unittest.TestCase):
         self.session.click(style, *NEXT)
         page = self.page(program, FOLDER)
         self.matches("folder", page)
+        self.assertEqual(sorted(p.name for p in self.settings.parent.glob("Quorvex*.ini")), [self.settings.name])
 
         self.session.click(page, *NEXT)
         progress = self.page(program, PROGRESS, timeout=60)
@@ -149,6 +193,9 @@ class Pictures(unittest.TestCase):
 
         self.session.click(progress, *NEXT)
         self.assertEqual(program.wait(), 0)
+        installed = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.name != "QuorvexSetup.exe")
+        wanted = sorted(system_name(n) for n in payload_names())
+        self.assertEqual(installed, wanted, "the installed names, as the A functions write them")
         shell = self.session.wait_until(
             lambda: next((w for w in self.session.windows() if w["title"] == run_installer.INSTALLED
                           and w["pid"] != program.pid), None), "the shell window of the installed folder")
@@ -157,7 +204,7 @@ class Pictures(unittest.TestCase):
 
     def test_failed_install(self):
         # A file where the application's folder must go: the run fails.
-        folder, program = self.start("失败")
+        folder, program = self.start("failed")
         (folder / run_installer.INSTALLED).write_bytes(b"")
         page = self.page(program, INSTALLER, radios=0)
         self.session.click(page, *NEXT)
