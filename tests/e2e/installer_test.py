@@ -7,6 +7,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 import unittest
 import zipfile
@@ -29,6 +30,8 @@ TOP = "QuorvexV2.4 Final Edition"
 ARCHIVE, SHORTCUT = "QuorvexV2.4.zip", "QuorvexV2.4.lnk"
 CHECK_BOX = (30, 148)  # on the box of "创建桌面快捷方式"
 BAR = (16, 64, 376, 88)  # the progress bar's rectangle, client coordinates
+FINISH_FACE = (306, 218)  # a point of the finish button's face, FACE once it is shown
+DRIVE = "s:"  # p:, q: and r: belong to other tests
 
 
 def payload_entries():
@@ -106,9 +109,11 @@ class Installer(unittest.TestCase):
         self.assertTrue(found, "the prefix has no user desktop folder")
         return found[0]
 
-    def install(self, program, welcome, before_finish=None, into_sub_folder=False):
+    def install(self, program, welcome, before_finish=None, into_sub_folder=False, watch=False):
         """Clicks through to the finished progress page; the page as first seen. With
-        into_sub_folder, the run folder's only sub-folder is chosen in the tree first."""
+        into_sub_folder, the run folder's only sub-folder is chosen in the tree first. With
+        watch, self.completion is a thread and a dict it fills: the seconds after the page
+        was first seen at which the completion caption and the finish button first showed."""
         folder = self.to_folder(program, self.to_style(program, welcome))
         if into_sub_folder:
             self.session.click(folder, 200, 20)  # on the question: the page is active
@@ -120,10 +125,83 @@ class Installer(unittest.TestCase):
             time.sleep(0.3)  # several ticks
         self.session.click(folder, *NEXT)
         progress = self.session.window(PROGRESS, pid=program.pid, timeout=60)
+        if watch:
+            self.completion = self.watch_completion(progress, time.monotonic())
         # Shown only after the run; the grab that first agrees with the next is what a
         # person sees (the page then blocks for a second before the finish button).
         first = self.session.settled_shot(progress, self.session.artifacts / "progress-first-seen.png")
         return folder, progress, first
+
+    def caption_shown(self, shot, page):
+        """On a grab of the whole screen: white words where the progress page's caption goes."""
+        return sum(whitish(shot.pixel(*self.session.to_root(page, x, y)))
+                   for y in range(104, 128) for x in range(16, 200)) > 40
+
+    def watch_completion(self, progress, since):
+        # Grabs of its own, beside whatever the test does meanwhile: the probe may be
+        # waiting on the page's sleeping thread, the screen never is.
+        seen = {}
+
+        def run():
+            while len(seen) < 2 and time.monotonic() < since + 8:
+                shot = self.session._grab()
+                now = round(time.monotonic() - since, 3)
+                # Until the page is drawn, the folder page's white tree and install button
+                # may still be on the screen there.
+                if not self.bar_is_full(shot.crop(progress["rect"]), progress):
+                    continue
+                if self.caption_shown(shot, progress):
+                    seen.setdefault("caption", now)
+                if shot.pixel(*self.session.to_root(progress, *FINISH_FACE)) == FACE:
+                    seen.setdefault("finish button", now)
+
+        thread = threading.Thread(target=run, daemon=True)
+        thread.start()
+        return thread, seen
+
+    def close_box(self, window):
+        """The client point on the close box at the right of the title bar."""
+        dx, dy = window["client"][0] - window["rect"][0], window["client"][1] - window["rect"][1]
+        width = window["rect"][2] - window["rect"][0]
+        return width - 13 - dx, dy // 2 - dy
+
+    def close_shell_windows(self):
+        """Once the finish has opened the installed folder's window."""
+        self.session.window(TOP)
+        for window in self.session.windows():
+            if window["title"] == TOP:
+                self.session.probe.call("close", window["hwnd"])
+
+    def on_drive(self, *chain):
+        """S: mapped to an empty folder of this test's own, the installer copied to
+        S:\\chain\\; the folder and the copy's Windows path."""
+        drive = self.folder / "drive-s"
+        link = self.session.prefix / "dosdevices" / DRIVE
+        if link.is_symlink():  # left by a run that was killed
+            link.unlink()
+        shutil.rmtree(drive, ignore_errors=True)
+        drive.mkdir()
+        link.symlink_to(drive)
+        self.addCleanup(link.unlink, missing_ok=True)
+        (drive.joinpath(*chain)).mkdir(parents=True, exist_ok=True)
+        shutil.copy(self.exe, drive.joinpath(*chain, "QuorvexSetup.exe"))
+        return drive, "\\".join([DRIVE.upper(), *chain, "QuorvexSetup.exe"])
+
+    def tree_shows(self, page):
+        """The folder tree's items as (depth, text, selected), sorted: the listed folders'
+        order is the file system's."""
+        return sorted((i["depth"], i["text"], i["selected"]) for i in self.session.tree_items(self.tree(page)))
+
+    def shortcut_target(self, shortcut):
+        info = subprocess.run(["lnkinfo", str(shortcut)], capture_output=True, text=True).stdout
+        target = re.search(r"Local path\s*:\s*(.*)", info)
+        self.assertIsNotNone(target, info)
+        return target.group(1).strip()
+
+    def finish_and_end(self, program, progress):
+        self.session.wait_pixel(progress, *FINISH_FACE, FACE, timeout=10)
+        self.session.click(progress, *NEXT)
+        self.assertEqual(program.wait(), 0)
 
     def bar_is_full(self, shot, page):
         """On a crop of the page's outer rectangle."""
@@ -280,25 +358,30 @@ class Installer(unittest.TestCase):
         self.assertEqual(program.wait(), 0)
 
     def test_exit_asks_first_cancel_keeps_the_page_ok_ends(self):
-        program, welcome = self.start()
-        for answer in ("取消", "确定"):
-            self.session.click(welcome, *EXIT)
-            box = self.session.window(CONFIRM, pid=program.pid)
-            buttons = {b["title"]: b for b in self.buttons(box)}
-            self.assertEqual(sorted(buttons), ["取消", "确定"])
-            statics = [c["title"] for c in self.session.children(box) if c["class"] == "Static"]
-            self.assertIn("确认退出安装 Quorvex？", statics)
-            self.assertFalse(self.session.refresh(welcome)["enabled"], "the page waits behind the box")
-            b = buttons[answer]
-            self.session.click(box, (b["rect"][0] + b["rect"][2]) // 2 - box["client"][0],
-                               (b["rect"][1] + b["rect"][3]) // 2 - box["client"][1])
-            self.session.wait_gone(box)
-            if answer == "取消":
-                self.session.wait_until(lambda: self.session.refresh(welcome)["enabled"],
-                                        "the page to take input again")
-                self.assertTrue(program.running())
-        self.assertEqual(program.wait(), 0)
-        self.assertIsNone(self.settings_text())
+        for page in ("welcome", "style"):
+            with self.subTest(page):
+                self.settings.unlink(missing_ok=True)
+                program, window = self.start()
+                if page == "style":
+                    window = self.to_style(program, window)
+                for answer in ("取消", "确定"):
+                    self.session.click(window, *EXIT)
+                    box = self.session.window(CONFIRM, pid=program.pid)
+                    buttons = {b["title"]: b for b in self.buttons(box)}
+                    self.assertEqual(sorted(buttons), ["取消", "确定"])
+                    statics = [c["title"] for c in self.session.children(box) if c["class"] == "Static"]
+                    self.assertIn("确认退出安装 Quorvex？", statics)
+                    self.assertFalse(self.session.refresh(window)["enabled"], "the page waits behind the box")
+                    b = buttons[answer]
+                    self.session.click(box, (b["rect"][0] + b["rect"][2]) // 2 - box["client"][0],
+                                       (b["rect"][1] + b["rect"][3]) // 2 - box["client"][1])
+                    self.session.wait_gone(box)
+                    if answer == "取消":
+                        self.session.wait_until(lambda: self.session.refresh(window)["enabled"],
+                                                "the page to take input again")
+                        self.assertTrue(program.running())
+                self.assertEqual(program.wait(), 0)
+                self.assertIsNone(self.settings_text(), "the style is written only by next")
 
     def test_exit_on_the_folder_page_writes_nothing_more(self):
         program, welcome = self.start()
@@ -332,9 +415,22 @@ class Installer(unittest.TestCase):
         shortcut = self.desktop() / SHORTCUT
         shortcut.unlink(missing_ok=True)
         program, welcome = self.start()
-        _, progress, first = self.install(program, welcome)
+        _, progress, first = self.install(program, welcome, watch=True)
         self.assertTrue(self.bar_is_full(first, progress), f"the bar is full when first seen; {first.path}")
         # About a second later the caption and the finish button appear together.
+        watcher, seen = self.completion
+        watcher.join()
+        self.assertEqual(sorted(seen), ["caption", "finish button"], f"seconds after the page was first seen: {seen}")
+        for what, after in seen.items():
+            self.assertTrue(0.8 <= after <= 3, f"the {what} first seen {after} s after the page; expected 0.8 to 3 s")
+        # Finished, the page's thread waits for input: it answers at once, again and again.
+        # A thread that went on sleeping in the completion would miss some.
+        late, since = [], time.monotonic()
+        while time.monotonic() < since + 2:
+            asked = round(time.monotonic() - since, 2)
+            if not self.session.probe.call("idle", progress["hwnd"], 400)[0]:
+                late.append(asked)
+        self.assertEqual(late, [], "seconds after completion at which the page took over 400 ms to answer")
         done = self.session.wait_pixel(progress, 306, 218, FACE, timeout=10)
         done.save(self.session.artifacts / "progress-finished.png")
         caption = [done.pixel(*self.session.to_root(progress, x, y)) for y in range(104, 128) for x in range(16, 200)]
@@ -379,16 +475,24 @@ class Installer(unittest.TestCase):
                 readme.write_bytes(b"changed by the user")
                 readme.chmod(0o444)
 
-    def test_escape_on_the_progress_page_skips_the_finish(self):
+    def test_escape_or_the_close_box_on_the_progress_page_skips_the_finish(self):
         shortcut = self.desktop() / SHORTCUT
-        shortcut.unlink(missing_ok=True)
-        program, welcome = self.start()
-        _, progress, _ = self.install(program, welcome)
-        self.session.key("Escape", window=progress)
-        self.assertEqual(program.wait(), 0)
-        self.assertTrue((self.folder / ARCHIVE).exists(), "Esc leaves the temporary archive")
-        self.assertFalse(shortcut.exists())
-        self.check_installed_tree(self.folder)
+        for how in ("Escape when first seen", "close box clicked once finished"):
+            with self.subTest(how):
+                shortcut.unlink(missing_ok=True)
+                (self.folder / ARCHIVE).unlink(missing_ok=True)
+                shutil.rmtree(self.folder / TOP, ignore_errors=True)
+                program, welcome = self.start()
+                _, progress, _ = self.install(program, welcome)
+                if how.startswith("Escape"):
+                    self.session.key("Escape", window=progress)
+                else:
+                    self.session.wait_pixel(progress, *FINISH_FACE, FACE, timeout=10)
+                    self.session.click(progress, *self.close_box(progress))
+                self.assertEqual(program.wait(), 0)
+                self.assertTrue((self.folder / ARCHIVE).exists(), "the temporary archive is left")
+                self.assertFalse(shortcut.exists())
+                self.check_installed_tree(self.folder)
 
     def test_failed_runs_show_the_failure_caption_and_leave_no_archive(self):
         for case in ("run directory read-only", "target cannot be written", "target file system full"):
@@ -470,6 +574,96 @@ class Installer(unittest.TestCase):
                 for window in self.session.windows():
                     if window["title"] == TOP:
                         self.session.probe.call("close", window["hwnd"])
+
+    def test_keyboard_alone_clears_the_check_box(self):
+        shortcut = self.desktop() / SHORTCUT
+        shortcut.unlink(missing_ok=True)
+        program, welcome = self.start()
+        _, progress, _ = self.install(program, welcome)
+        self.session.wait_pixel(progress, *FINISH_FACE, FACE, timeout=10)
+        box = next(c for c in self.session.children(progress) if c["title"] == "创建桌面快捷方式")
+        self.assertEqual(box["check"], 1)
+        self.session.key("Tab", window=progress)
+        self.session.wait_until(lambda: self.session.focus(progress)["hwnd"] == box["hwnd"],
+                                "Tab to put the focus on the check box", timeout=5,
+                                seen=lambda: f"focus on {self.session.focus(progress)}")
+        self.session.key("space", window=progress)
+        self.session.wait_until(
+            lambda: next(c for c in self.session.children(progress) if c["hwnd"] == box["hwnd"])["check"] == 0,
+            "Space to clear the check box", timeout=5)
+        self.session.click(progress, *NEXT)
+        self.assertEqual(program.wait(), 0)
+        self.assertFalse(shortcut.exists(), "no shortcut with the box cleared")
+        self.check_installed_tree(self.folder)
+        self.close_shell_windows()
+
+    def test_started_from_a_drive_root(self):
+        # Started from elsewhere by a shell that was once in S:\上次: the environment holds
+        # that remembered folder ("=S:"), which "S:" alone would name.
+        drive, exe = self.on_drive()
+        (drive / "上次").mkdir()
+        shortcut = self.desktop() / SHORTCUT
+        shortcut.unlink(missing_ok=True)
+        program = self.session.launch_with(exe, cwd=str(self.folder), env={"=S:": "S:\\上次"})
+        self.addCleanup(program.kill)
+        welcome = self.session.window(INSTALLER, pid=program.pid)
+        folder = self.to_folder(program, self.to_style(program, welcome))
+        self.assertEqual(self.tree_shows(folder), [(0, "S:", True), (1, "上次", False)],
+                         "the drive alone is the chain, chosen, its folder listed")
+        self.session.click(folder, *NEXT)
+        progress = self.session.window(PROGRESS, pid=program.pid, timeout=60)
+        self.finish_and_end(program, progress)
+        self.check_installed_tree(drive)
+        self.assertFalse((drive / "上次" / TOP).exists())
+        self.assertFalse((drive / ARCHIVE).exists(), "the temporary archive is gone")
+        self.assertEqual(self.shortcut_target(shortcut), f"S:\\{TOP}\\Quorvex.exe")
+        # The finish joins the folder "S:\" and "\QuorvexV2.4 Final Edition" as they are.
+        opened = self.session.wait_until(
+            lambda: [c for _, c in wine_gui.marked_processes(self.session.marker) if "explorer.exe S:" in c],
+            "a shell started on the installed folder")
+        self.assertEqual(opened, [f"C:\\windows\\system32\\explorer.exe S:\\\\{TOP}"])
+        self.close_shell_windows()
+
+    def test_choosing_in_the_tree_on_a_drive(self):
+        # The installer in S:\a\b, beside b a folder x, in b a folder c. The focused
+        # tree's selection starts on b; the keys move it and Enter chooses. Choosing b
+        # again changes nothing to see: the Up after it shows when the tree has taken it.
+        start = [(0, "S:", False), (1, "a", False), (2, "b", True), (3, "c", False)]
+        cases = [
+            ("the current folder again", ["Return", "Up"],
+             [(0, "S:", False), (1, "a", True), (2, "b", False), (3, "c", False)], ["a", "b"]),
+            ("a folder above it in the chain", ["Up", "Return"],
+             [(0, "S:", False), (1, "a", True), (2, "b", False), (2, "x", False)], ["a"]),
+            ("the drive item", ["Home", "Return"], [(0, "S:", True), (1, "a", False)], []),
+        ]
+        shortcut = self.desktop() / SHORTCUT
+        for name, keys, after, lands in cases:
+            with self.subTest(name):
+                shortcut.unlink(missing_ok=True)
+                drive, exe = self.on_drive("a", "b")
+                (drive / "a" / "x").mkdir()
+                (drive / "a" / "b" / "c").mkdir()
+                program = self.session.launch_with(exe)
+                self.addCleanup(program.kill)
+                welcome = self.session.window(INSTALLER, pid=program.pid)
+                folder = self.to_folder(program, self.to_style(program, welcome))
+                self.assertEqual(self.tree_shows(folder), start)
+                self.session.click(folder, 200, 20)  # on the question: the page is active
+                self.session.key("Tab", window=folder)
+                self.session.wait_until(lambda: self.session.focus(folder)["class"] == "SysTreeView32",
+                                        "the tree focused", timeout=5)
+                self.session.key(*keys, window=folder)
+                self.session.wait_until(lambda: self.tree_shows(folder) == after, f"the tree to show {after}",
+                                        timeout=5, seen=lambda: self.tree_shows(folder))
+                time.sleep(0.3)  # several ticks
+                self.session.click(folder, *NEXT)
+                progress = self.session.window(PROGRESS, pid=program.pid, timeout=60)
+                self.finish_and_end(program, progress)
+                self.check_installed_tree(drive.joinpath(*lands))
+                self.assertEqual(sorted(str(p.relative_to(drive)) for p in drive.rglob(TOP)),
+                                 [str(Path(*lands, TOP))], "installed there alone")
+                self.assertEqual(self.shortcut_target(shortcut), "\\".join(["S:", *lands, TOP, "Quorvex.exe"]))
+                self.close_shell_windows()
 
 
 if __name__ == "__main__":

@@ -6,18 +6,28 @@
 //   probe [--desktop NAME] wait-visible TITLE TIMEOUT_MS
 //   probe [--desktop NAME] foreground
 //   probe [--desktop NAME] idle HWND TIMEOUT_MS
+//   probe [--desktop NAME] tree HWND               a tree view's items, depth first
+//   probe [--desktop NAME] focus HWND              the window with the keyboard focus
+//                                                  in HWND's thread, or {"hwnd":0}
 //   probe [--desktop NAME] launch-and-time [--close] EXE TITLE [TIMEOUT_MS]
 //   probe [--desktop NAME] run EXE [ARG...]        exit status is the program's
 //   probe [--desktop NAME] time-run EXE [ARG...]   ms from CreateProcess to its end
 //   probe time-write SOURCE TARGET                 ms to write SOURCE's bytes as TARGET
 //   probe font FACE
 //   probe [--desktop NAME] serve                   the commands above, and launch,
-//                                                  wait-exit, close, kill, from stdin
+//                                                  launch-with, wait-exit, close, kill,
+//                                                  from stdin
+//
+//   launch-with [--in DIR] [--set NAME=VALUE]... EXE [ARG...]
+//       launch, but in DIR as current directory and with our environment plus NAME=VALUE
+//       (a NAME may start with "=", as the hidden "=D:" of a drive's remembered folder)
 //
 // Arguments come through GetCommandLineW: bash hands Wine UTF-8, Wine hands us UTF-16.
 #include <windows.h>
+#include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -286,10 +296,12 @@ std::wstring CommandLine(const std::wstring& exe, const std::vector<std::wstring
   return command;
 }
 
-// Starts the program in its own folder, on our desktop.
-bool Launch(const std::vector<std::wstring>& argv, PROCESS_INFORMATION* info) {
+// Starts the program in its own folder (or in the one given), on our desktop; with an
+// environment block, that instead of ours.
+bool Launch(const std::vector<std::wstring>& argv, PROCESS_INFORMATION* info,
+            const std::wstring* in = nullptr, std::vector<wchar_t>* environment = nullptr) {
   std::wstring exe = DosPath(argv[0]);
-  std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/") + 1);
+  std::wstring folder = in ? DosPath(*in) : exe.substr(0, exe.find_last_of(L"\\/") + 1);
   std::wstring command = CommandLine(exe, argv);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -299,12 +311,127 @@ bool Launch(const std::vector<std::wstring>& argv, PROCESS_INFORMATION* info) {
   // whatever we do: callers that read it must not wait for its end.
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = startup.hStdOutput = startup.hStdError = INVALID_HANDLE_VALUE;
-  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+  DWORD flags = environment ? CREATE_UNICODE_ENVIRONMENT : 0;
+  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, flags,
+                      environment ? environment->data() : nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, info)) {
     EmitError("cannot start " + Utf8(exe) + ": error " + std::to_string(GetLastError()));
     return false;
   }
   return true;
+}
+
+// Our environment with these NAME=VALUE entries put in, replacing any of the same name.
+std::vector<wchar_t> EnvironmentWith(const std::vector<std::wstring>& entries) {
+  auto name = [](const std::wstring& entry) {
+    size_t equals = entry.find(L'=', 1);  // a leading "=" belongs to the name
+    std::wstring out = entry.substr(0, equals);
+    CharUpperBuffW(out.data(), DWORD(out.size()));
+    return out;
+  };
+  std::vector<std::wstring> all;
+  wchar_t* block = GetEnvironmentStringsW();
+  for (const wchar_t* p = block; *p; p += wcslen(p) + 1) all.push_back(p);
+  FreeEnvironmentStringsW(block);
+  for (const std::wstring& entry : entries) {
+    std::wstring key = name(entry);
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const std::wstring& e) { return name(e) == key; }),
+              all.end());
+    all.push_back(entry);
+  }
+  std::vector<wchar_t> out;
+  for (const std::wstring& entry : all) {
+    out.insert(out.end(), entry.begin(), entry.end());
+    out.push_back(L'\0');
+  }
+  out.push_back(L'\0');
+  return out;
+}
+
+bool LaunchWith(std::vector<std::wstring> args, std::map<DWORD, HANDLE>& launched) {
+  std::wstring in;
+  bool has_in = false;
+  std::vector<std::wstring> set;
+  while (args.size() >= 2 && (args[0] == L"--in" || args[0] == L"--set")) {
+    if (args[0] == L"--in") {
+      in = args[1];
+      has_in = true;
+    } else {
+      set.push_back(args[1]);
+    }
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) {
+    EmitError("launch-with [--in DIR] [--set NAME=VALUE]... EXE [ARG...]");
+    return false;
+  }
+  std::vector<wchar_t> environment = EnvironmentWith(set);
+  PROCESS_INFORMATION info{};
+  if (!Launch(args, &info, has_in ? &in : nullptr, &environment)) return false;
+  CloseHandle(info.hThread);
+  launched[info.dwProcessId] = info.hProcess;
+  Json().Number("pid", (long long)info.dwProcessId).Emit();
+  return true;
+}
+
+// The items of another process's tree view: its messages take pointers into that process,
+// so the item and its text live in memory borrowed there.
+bool Tree(const std::wstring& argument) {
+  HWND tree = (HWND)(uintptr_t)_wcstoui64(argument.c_str(), nullptr, 0);
+  DWORD pid = 0;
+  if (!IsWindow(tree) || !GetWindowThreadProcessId(tree, &pid)) {
+    EmitError("no window " + Utf8(argument));
+    return false;
+  }
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) {
+    EmitError("cannot open process " + std::to_string(pid));
+    return false;
+  }
+  const size_t kText = 520;
+  char* remote = static_cast<char*>(
+      VirtualAllocEx(process, nullptr, sizeof(TVITEMW) + kText * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
+  bool ok = remote != nullptr;
+  auto send = [&](UINT message, WPARAM w, LPARAM l, DWORD_PTR* result) {
+    return SendMessageTimeoutW(tree, message, w, l, SMTO_ABORTIFHUNG, 5000, result) != 0;
+  };
+  DWORD_PTR selected = 0;
+  ok = ok && send(TVM_GETNEXTITEM, TVGN_CARET, 0, &selected);
+  std::vector<std::pair<DWORD_PTR, int>> stack;
+  DWORD_PTR root = 0;
+  ok = ok && send(TVM_GETNEXTITEM, TVGN_ROOT, 0, &root);
+  if (ok && root) stack.push_back({root, 0});
+  while (ok && !stack.empty()) {
+    auto [item, depth] = stack.back();
+    stack.pop_back();
+    TVITEMW query{};
+    query.mask = TVIF_TEXT | TVIF_STATE;
+    query.hItem = reinterpret_cast<HTREEITEM>(item);
+    query.stateMask = TVIS_EXPANDED;
+    query.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(TVITEMW));
+    query.cchTextMax = int(kText);
+    wchar_t text[kText] = {};
+    DWORD_PTR got = 0;
+    ok = WriteProcessMemory(process, remote, &query, sizeof query, nullptr) &&
+         send(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote), &got) && got &&
+         ReadProcessMemory(process, remote, &query, sizeof query, nullptr) &&
+         ReadProcessMemory(process, remote + sizeof(TVITEMW), text, sizeof text - sizeof(wchar_t), nullptr);
+    if (!ok) break;
+    Json()
+        .Text("text", text)
+        .Number("depth", (long long)depth)
+        .Bool("selected", item == selected)
+        .Bool("expanded", (query.state & TVIS_EXPANDED) != 0)
+        .Emit();
+    DWORD_PTR next = 0, child = 0;
+    ok = send(TVM_GETNEXTITEM, TVGN_NEXT, item, &next) && send(TVM_GETNEXTITEM, TVGN_CHILD, item, &child);
+    if (next) stack.push_back({next, depth});
+    if (child) stack.push_back({child, depth + 1});
+  }
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  if (!ok) EmitError("cannot read the tree " + Utf8(argument));
+  return ok;
 }
 
 // For benchmarks: the program's output goes to NUL, as a shell's >/dev/null would send it.
@@ -589,6 +716,22 @@ bool Dispatch(const std::vector<std::wstring>& args, std::map<DWORD, HANDLE>& la
     return true;
   }
   if (command == L"launch-and-time") return LaunchAndTime(rest);
+  if (command == L"launch-with") return LaunchWith(rest, launched);
+  if (command == L"tree" && rest.size() == 1) return Tree(rest[0]);
+  if (command == L"focus" && rest.size() == 1) {
+    HWND hwnd = (HWND)(uintptr_t)_wcstoui64(rest[0].c_str(), nullptr, 0);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!IsWindow(hwnd) || !GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &info)) {
+      EmitError("no thread of window " + Utf8(rest[0]));
+      return false;
+    }
+    if (info.hwndFocus)
+      Describe(info.hwndFocus).Emit();
+    else
+      Json().Number("hwnd", 0LL).Emit();
+    return true;
+  }
   if (command == L"font" && rest.size() == 1) return Font(rest[0]);
   if (command == L"time-run") return TimeRun(rest);
   if (command == L"time-write") return TimeWrite(rest);

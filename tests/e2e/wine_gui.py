@@ -380,6 +380,20 @@ class Session:
         self.programs.append(program)
         return program
 
+    def launch_with(self, exe, *args, cwd=None, env=None) -> Program:
+        """Starts EXE (a Unix path, or a Windows path as a string) on the desktop in cwd
+        (default: EXE's own folder), with these variables added to the environment; a name
+        may start with "=", as a drive's remembered folder "=D:" does."""
+        options = ["--in", cwd] if cwd is not None else []
+        for name, value in (env or {}).items():
+            options += ["--set", f"{name}={value}"]
+        ok, records = self.probe.call("launch-with", *options, exe, *args)
+        if not ok:
+            raise HarnessError(f"cannot start {exe}: {records}")
+        program = Program(self, records[0]["pid"], Path(str(exe).replace("\\", "/")))
+        self.programs.append(program)
+        return program
+
     def launch_and_time(self, exe, title: str, timeout: float | None = None) -> dict:
         """Starts EXE and measures, inside Wine, the milliseconds until a visible window
         of it with this title exists; the program is left running (see Program.kill)."""
@@ -473,6 +487,18 @@ class Session:
     def foreground(self) -> dict:
         """The window keys go to now ({"hwnd": 0} if none)."""
         return self.probe.call("foreground")[1][0]
+
+    def focus(self, window) -> dict:
+        """The window holding the keyboard focus in this window's thread ({"hwnd": 0} if none)."""
+        ok, records = self.probe.call("focus", _hwnd(window))
+        return records[0] if ok else {"hwnd": 0}
+
+    def tree_items(self, tree) -> list[dict]:
+        """A tree view's items, depth first, each with text, depth, selected and expanded."""
+        ok, records = self.probe.call("tree", _hwnd(tree))
+        if not ok:
+            self.fail(f"cannot read the tree {_hwnd(tree)}: {records}")
+        return records
 
     def key(self, *names: str, window=None) -> None:
         """X key names: Escape, Return, Tab, alt+F4, ..., to the foreground window; with
