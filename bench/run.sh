@@ -144,3 +144,6 @@ cat "$report"
 
 # The installer itself, under Wine: start-up, the installation run, size.
 bash bench/installer.sh
+
+# Packing: quorvex-payload pack against zip and 7z on the large archive's tree.
+bash bench/pack.sh

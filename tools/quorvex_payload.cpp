@@ -1,5 +1,6 @@
-// The publisher's tool: checks an archive against the payload rules, or unpacks it with
-// the installer's own extractor, printing every progress percentage.
+// The publisher's tool: packs an application folder into a payload archive, checks an
+// archive against the payload rules, or unpacks it with the installer's own extractor,
+// printing every progress percentage.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "payload/gbk.h"
 #include "payload/payload_rules.h"
 #include "payload/x87.h"
+#include "tools/pack.h"
 
 namespace {
 
@@ -50,7 +52,8 @@ std::string ForDisplay(const std::string& gbk) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: quorvex-payload check ARCHIVE\n"
+               "usage: quorvex-payload pack APP_FOLDER ARCHIVE\n"
+               "       quorvex-payload check ARCHIVE\n"
                "       quorvex-payload extract ARCHIVE FOLDER\n");
   return 2;
 }
@@ -73,6 +76,16 @@ int main(int argc, char** argv) {
     int32_t result = ExtractArchive(unit, archive.c_str(), folder.c_str(), disk.fs);
     std::printf("result: %d\n", static_cast<int>(result));
     return result == 1 ? 0 : 1;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "pack") == 0) {
+    pack::PackSummary summary;
+    if (!pack::Pack(argv[2], argv[3], disk.fs, [&](const std::string& path) { return disk.Path(path.c_str()); },
+                    summary))
+      return 1;
+    std::printf("%s: %llu files, %llu folders, %llu bytes in, %llu bytes out\n", argv[3],
+                static_cast<unsigned long long>(summary.files), static_cast<unsigned long long>(summary.folders),
+                static_cast<unsigned long long>(summary.bytesIn), static_cast<unsigned long long>(summary.bytesOut));
+    return 0;
   }
   return Usage();
 }

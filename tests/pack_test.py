@@ -1,0 +1,342 @@
+#!/usr/bin/env python3
+"""quorvex-payload pack, round trip: trees built here are packed, checked, extracted by the
+installer's own extractor, and must come back with their names, bytes and times; packing
+again, on one thread or on the other build, gives the same bytes. Trees pack must refuse are
+rows of the same table: the run fails naming the file and leaves any archive there as it was.
+
+Usage: pack_test.py RUNNER EXE NATIVE_TOOL WORKDIR
+RUNNER "" runs the native tool alone; otherwise EXE (quorvex-payload.exe) runs under RUNNER
+too: it packs each tree again, which must give the native tool's bytes, and extracts."""
+import calendar
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import zipfile
+import zlib
+
+runner, exe, native, work = sys.argv[1:5]
+sys.stdout.reconfigure(errors="backslashreplace")
+TOP = "QuorvexV2.4 Final Edition"
+TIMEOUT = 300
+# Odd seconds: the archive keeps the even second below.
+T0 = 1439662639  # 2015-08-15 18:17:19 UTC
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL:", message)
+
+
+def run(command, env=None):
+    try:
+        p = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT,
+                           env=dict(os.environ, **(env or {})))
+    except subprocess.TimeoutExpired:
+        return None, f"timed out after {TIMEOUT} s"
+    encoding = "gbk" if runner and command[0] == runner else "utf-8"
+    return p.returncode, (p.stdout + p.stderr).decode(encoding, "backslashreplace").replace("\r", "")
+
+
+def windows_path(path):  # Wine maps Z: to the Linux root
+    return "Z:" + path.replace("/", "\\")
+
+
+def pack_native(tree, archive, **env):
+    return run([native, "pack", tree, archive], env)
+
+
+def pack_exe(tree, archive):
+    return run([runner, exe, "pack", windows_path(tree), windows_path(archive)])
+
+
+def mixed(size, seed):
+    """Text that deflates well with stretches of noise that do not."""
+    rng = random.Random(seed)
+    words = [bytes(rng.choices(b"abcdefghijklmnopqrstuvwxyz", k=rng.randint(2, 9))) for _ in range(500)]
+    out = bytearray()
+    while len(out) < size:
+        out += rng.randbytes(4096) if rng.random() < 0.3 else b" ".join(rng.choices(words, k=700))
+    return bytes(out[:size])
+
+
+# Each tree: path -> bytes, None for a folder; modes and times are set after.
+def full_tree():
+    return {
+        "Quorvex.exe": b"MZ" + mixed(200_000, 1),
+        "使用说明.doc": mixed(30_000, 2),
+        "空文件.txt": b"",
+        "空目录/": None,
+        "大文件.bin": mixed(5 << 20, 3),
+        "噪声.dat": random.Random(4).randbytes(300_000),
+        "只读.ini": b"[Quorvex]\r\nstyle=1\r\n",
+        "Lock/": None,
+        "Lock.txt": b"a file named like a folder beside it",
+        "Lock/文件锁定工具.exe": mixed(70_000, 5),
+        "Lock/深层/": None,
+        "Lock/深层/更深/": None,
+        "Lock/深层/更深/日志.txt": "更新日志\n".encode() * 100,
+        "Lock/深层/更深/空/": None,
+        "a b c/": None,
+        "a b c/x.y.z": b"x",
+    }
+
+
+def minimal_tree():
+    return {"Quorvex.exe": b"MZ"}
+
+
+def build(root, entries, extra=None):
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(root)
+    for name, data in sorted(entries.items()):
+        path = os.path.join(root, name)
+        if data is None:
+            os.makedirs(path, exist_ok=True)
+        else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+    if extra:
+        extra(root)
+    # Times last, deepest first, so that making an item does not move its folder's time.
+    paths = [os.path.join(d, n) for d, ds, fs in os.walk(root) for n in ds + fs]
+    for i, path in enumerate(sorted(paths, key=lambda p: -p.count(os.sep))):
+        if not os.path.islink(path):
+            os.utime(path, (T0 + 7 * i + 1, T0 + 86400 * 30 * i))
+    os.utime(root, (T0, T0 + 3))
+    if "只读.ini" in entries:
+        os.chmod(os.path.join(root, "只读.ini"), 0o444)
+
+
+def local_extra(raw, info):
+    name_length, extra_length = struct.unpack_from("<HH", raw, info.header_offset + 26)
+    start = info.header_offset + 30 + name_length
+    return raw[start:start + extra_length]
+
+
+def blocks(extra):
+    found, i = {}, 0
+    while i + 4 <= len(extra):
+        tag, size = struct.unpack_from("<HH", extra, i)
+        found[tag] = extra[i + 4:i + 4 + size]
+        i += 4 + size
+    return found
+
+
+def layout_problems(archive, tree):
+    """What pack promises of each entry beyond the check: the sample payload's fields."""
+    problems = []
+    raw = open(archive, "rb").read()
+    with zipfile.ZipFile(archive) as z:
+        for info in z.infolist():
+            name = info.orig_filename.encode("cp437").decode("gbk")
+            where = f"{archive}: {name}"
+            folder = name.endswith("/")
+            if info.flag_bits != 0:
+                problems.append(f"{where}: flags {info.flag_bits:#x}")
+            if (info.create_system, info.create_version) != (0, 31):
+                problems.append(f"{where}: made by {info.create_system}/{info.create_version}")
+            if info.compress_type not in (0, 8) or (folder and info.compress_type != 0):
+                problems.append(f"{where}: method {info.compress_type}")
+            if info.compress_type == 8 and info.compress_size >= info.file_size:
+                problems.append(f"{where}: deflated to {info.compress_size} of {info.file_size} bytes")
+            if info.compress_type == 0 and not folder:
+                deflater = zlib.compressobj(9, zlib.DEFLATED, -15)
+                if len(deflater.compress(z.read(info)) + deflater.flush()) < info.file_size:
+                    problems.append(f"{where}: stored, though deflate makes it smaller")
+            if info.extract_version != (20 if info.compress_type == 8 else 10):
+                problems.append(f"{where}: version needed {info.extract_version}")
+            source = os.path.join(tree, name[len(TOP) + 1:])
+            read_only = not folder and not os.stat(source).st_mode & 0o200
+            if info.external_attr != (0x10 if folder else 0x21 if read_only else 0x20):
+                problems.append(f"{where}: external attributes {info.external_attr:#x}")
+            central, local = blocks(info.extra), blocks(local_extra(raw, info))
+            for label, found in (("central", central), ("local", local)):
+                unicode = found.get(0x7075)
+                if not unicode or unicode[5:].decode("utf-8") != name or \
+                        struct.unpack_from("<I", unicode, 1)[0] != zlib.crc32(info.orig_filename.encode("cp437")):
+                    problems.append(f"{where}: {label} Unicode-path block {unicode!r}")
+            ntfs = central.get(0x000A)
+            dos = zip_dos_seconds(info)
+            ticks = (dos + 11644473600) * 10**7
+            if not ntfs or struct.unpack_from("<QQQ", ntfs, 8) != (ticks, ticks, ticks):
+                problems.append(f"{where}: NTFS times block {ntfs!r}")
+        names = [info.orig_filename.encode("cp437") for info in z.infolist()]
+    if names != sorted_depth_first(names):
+        problems.append(f"{archive}: entries not in sorted order, folders before their contents")
+    return problems
+
+
+def sorted_depth_first(names):
+    """Each folder, then its items in the byte order of their GBK names, folders followed by
+    their own contents."""
+    children = {}
+    for name in names:
+        parent = name.rstrip(b"/").rpartition(b"/")[0]
+        children.setdefault(parent + b"/" if parent else b"", []).append(name)
+    out = []
+
+    def walk(folder):
+        for child in sorted(children.get(folder, []), key=lambda n: n.rstrip(b"/")):
+            out.append(child)
+            if child.endswith(b"/"):
+                walk(child)
+    walk(b"")
+    return out
+
+
+def zip_dos_seconds(info):
+    return calendar.timegm(info.date_time + (0, 0, 0))
+
+
+def expected_tree(root):
+    """Relative name -> (bytes or None, mtime to two seconds below) of a source tree."""
+    out = {}
+    for d, ds, fs in os.walk(root):
+        for n in ds + fs:
+            path = os.path.join(d, n)
+            rel = os.path.relpath(path, root)
+            if os.path.isdir(path):
+                out[rel] = (None, None)
+            else:
+                out[rel] = (open(path, "rb").read(), os.stat(path).st_mtime_ns // 10**9 // 2 * 2)
+    return out
+
+
+def compare(label, source, extracted):
+    got = expected_tree(extracted)
+    want = expected_tree(source)
+    if set(got) != set(want):
+        fail(f"{label}: names differ: missing {sorted(set(want) - set(got))}, "
+             f"extra {sorted(set(got) - set(want))}")
+    for rel in sorted(set(got) & set(want)):
+        (gd, gt), (wd, wt) = got[rel], want[rel]
+        if gd != wd:
+            fail(f"{label}: {rel}: bytes differ")
+        if gt != wt:
+            fail(f"{label}: {rel}: time {gt}, wanted {wt}")
+
+
+def extract(archive, out):
+    shutil.rmtree(out, ignore_errors=True)
+    if runner:
+        return run([runner, exe, "extract", windows_path(archive), windows_path(out)])
+    return run([native, "extract", archive, out])
+
+
+def leftovers(folder, keep):
+    return sorted(n for n in os.listdir(folder) if n not in keep)
+
+
+def round_trip(label, entries):
+    tree = os.path.join(work, label, "app")
+    build(tree, entries)
+    archive = os.path.join(work, label, "app.zip")
+    # Another zone than UTC: the archive's times must not depend on it.
+    status, out = pack_native(tree, archive, TZ="Asia/Shanghai")
+    if status != 0:
+        return fail(f"{label}: pack exits {status}: {out}")
+    files = sum(1 for d in entries.values() if d is not None)
+    folders = 1 + sum(1 for d in entries.values() if d is None)
+    size_in = sum(len(d) for d in entries.values() if d is not None)
+    summary = f"{archive}: {files} files, {folders} folders, {size_in} bytes in, {os.path.getsize(archive)} bytes out"
+    if out.strip() != summary:
+        fail(f"{label}: pack printed {out!r}, wanted {summary!r}")
+    status, out = run([native, "check", archive])
+    if status != 0:
+        fail(f"{label}: check of the packed archive: {out}")
+    for problem in layout_problems(archive, tree):
+        fail(f"{label}: {problem}")
+    first = open(archive, "rb").read()
+    again = archive + ".again"
+    for how, env in (("again", {}), ("on one thread", {"QUORVEX_PACK_THREADS": "1"})):
+        status, out = pack_native(tree, again, **env)
+        if status != 0 or open(again, "rb").read() != first:
+            fail(f"{label}: packing {how} gives other bytes ({status}: {out})")
+    if runner:
+        status, out = pack_exe(tree, again)
+        if status != 0 or open(again, "rb").read() != first:
+            fail(f"{label}: quorvex-payload.exe packs other bytes ({status}: {out})")
+    os.remove(again)
+    if leftovers(os.path.dirname(archive), {"app", "app.zip"}):
+        fail(f"{label}: left behind {leftovers(os.path.dirname(archive), {'app', 'app.zip'})}")
+    extracted = os.path.join(work, label, "out")
+    status, out = extract(archive, extracted)
+    if status != 0 or not out.strip().endswith("result: 1"):
+        return fail(f"{label}: extract exits {status}: {out[-300:]}")
+    compare(label, tree, os.path.join(extracted, TOP))
+
+
+def symlink(root):
+    os.symlink("Quorvex.exe", os.path.join(root, "链接.exe"))
+
+
+def fifo(root):
+    os.mkfifo(os.path.join(root, "管道"))
+
+
+def huge(root):
+    with open(os.path.join(root, "巨大.bin"), "wb") as f:
+        f.truncate(4 << 30)  # sparse: nothing is written
+
+
+def twins(root):
+    for name in ("Readme.txt", "README.TXT"):
+        with open(os.path.join(root, name), "wb") as f:
+            f.write(name.encode())
+
+
+# Wine shows a Linux link as the file it leads to, and a pipe as a file: those rows are
+# native only.
+REFUSALS = [  # label, entries, extra step, words the message must hold, also on the exe
+    ("no-main", {"quorvex.EXE.bak": b"x", "子目录/": None}, None, ["Quorvex.exe"], True),
+    ("main-is-folder", {"Quorvex.exe/": None}, None, ["Quorvex.exe"], True),
+    ("not-gbk", {"Quorvex.exe": b"MZ", "文件/表情😀.txt": b"x"}, None, ["表情", "GBK"], True),
+    ("link", {"Quorvex.exe": b"MZ"}, symlink, ["链接.exe"], False),
+    ("pipe", {"Quorvex.exe": b"MZ"}, fifo, ["管道"], False),
+    ("trailing-dot", {"Quorvex.exe": b"MZ", "资料/说明.": b"x"}, None, ["说明."], True),
+    ("device-name", {"Quorvex.exe": b"MZ", "aux.txt": b"x"}, None, ["aux.txt"], True),
+    ("reserved-character", {"Quorvex.exe": b"MZ", "问题?.txt": b"x"}, None, ["问题"], True),
+    ("case-twins", {"Quorvex.exe": b"MZ"}, twins, ["README.TXT", "Readme.txt"], True),
+    ("four-gib", {"Quorvex.exe": b"MZ"}, huge, ["巨大.bin", "4 GiB"], True),
+]
+
+
+def refusal(label, entries, extra, names, on_exe):
+    tree = os.path.join(work, label, "app")
+    build(tree, entries, extra)
+    folder = os.path.dirname(tree)
+    archive = os.path.join(folder, "app.zip")
+    packers = [("native", lambda: pack_native(tree, archive))]
+    if runner and on_exe:
+        packers.append(("exe", lambda: pack_exe(tree, archive)))
+    for how, pack in packers:
+        # An archive already there stays as it was.
+        with open(archive, "wb") as f:
+            f.write(b"earlier archive")
+        status, out = pack()
+        if status != 1:
+            fail(f"{label} ({how}): pack exits {status}, wanted 1: {out}")
+        for name in names:
+            if name not in out:
+                fail(f"{label} ({how}): the message does not name {name!r}: {out}")
+        if not os.path.isfile(archive) or open(archive, "rb").read() != b"earlier archive":
+            fail(f"{label} ({how}): the archive there was changed")
+        if leftovers(folder, {"app", "app.zip"}):
+            fail(f"{label} ({how}): left behind {leftovers(folder, {'app', 'app.zip'})}")
+
+
+shutil.rmtree(work, ignore_errors=True)
+os.makedirs(work)
+for label, entries in (("full", full_tree()), ("minimal", minimal_tree())):
+    round_trip(label, entries)
+for row in REFUSALS:
+    refusal(*row)
+if not failures:
+    shutil.rmtree(work)
+    print("all pack checks passed")
+sys.exit(1 if failures else 0)

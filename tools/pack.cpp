@@ -1,0 +1,535 @@
+#include "tools/pack.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "payload/archive_reader.h"
+#include "payload/gbk.h"
+#include "payload/path_rules.h"
+#include "payload/payload_rules.h"
+#include "tools/pack_disk.h"
+#include "tools/zip_writer.h"
+
+namespace quorvex::pack {
+namespace {
+
+namespace zw = quorvex::zipwriter;
+
+constexpr char kMainName[] = "Quorvex.exe";
+constexpr size_t kChunk = 256 << 10;
+// Compressed data held in memory per entry in flight; the rest waits in a spill file.
+constexpr size_t kMemoryCap = 1 << 20;
+// How much compressed data may wait in memory for the writer, and how many entries ahead of
+// it the workers may be (each spilled one holds a file open).
+constexpr size_t kMemoryBudget = 48 << 20;
+constexpr size_t kMaxAhead = 256;
+// The payload's length is a 32-bit number, and so is every offset and size of the archive.
+constexpr uint64_t kArchiveLimit = uint64_t{1} << 32;
+constexpr size_t kMaxEntries = 0xFFFF;
+constexpr uint16_t kMadeBy = 0x001F;  // MS-DOS host, as the sample payload
+
+struct Entry {
+  std::string path;  // on the disk
+  std::string gbk;   // in the archive
+  std::string utf8;
+  bool folder = false;
+  uint64_t size = 0;
+  uint32_t dosTime = 0;
+  bool readOnly = false;
+};
+
+std::string Shown(const std::string& gbk) {
+#ifdef _WIN32
+  return gbk;
+#else
+  return GbkToUtf8(gbk);
+#endif
+}
+
+void Refuse(const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "pack: \"%s\": %s\n", path.c_str(), why.c_str());
+}
+
+// Depth first, each folder's items in the byte order of their GBK names, so that the
+// order depends neither on the disk nor on the platform. Every refusal is reported.
+bool Collect(const std::string& path, const std::string& gbkFolder, const std::string& utf8Folder,
+             FileSystem& fs, std::vector<Entry>& entries) {
+  std::vector<SourceItem> items;
+  std::string error;
+  if (!ListFolder(path, items, error)) {
+    Refuse(path, "cannot be read: " + error);
+    return false;
+  }
+  struct Named {
+    SourceItem item;
+    std::string gbk, utf8;
+  };
+  std::vector<Named> named;
+  bool ok = true;
+  for (SourceItem& item : items) {
+    std::string itemPath = JoinPath(path, item.name);
+    Named n{std::move(item), "", ""};
+    if (!ArchiveName(n.item.name, n.gbk, n.utf8)) {
+      Refuse(itemPath, "its name has no GBK form, and the installer writes every name in GBK");
+      ok = false;
+      continue;
+    }
+    if (n.item.kind == SourceItem::kOther) {
+      Refuse(itemPath, std::string("it is ") + n.item.what);
+      ok = false;
+      continue;
+    }
+    std::string gbk = gbkFolder + n.gbk + (n.item.kind == SourceItem::kFolder ? "/" : "");
+    if (const char* reason = UnsafeNameReason(gbk, fs)) {
+      Refuse(itemPath, std::string("its name has ") + reason + ", which Windows would not write as it is");
+      ok = false;
+      continue;
+    }
+    if (n.item.kind == SourceItem::kFile && n.item.size >= kArchiveLimit) {
+      Refuse(itemPath, "a file of 4 GiB or more cannot be carried: the payload's length is a 32-bit number");
+      ok = false;
+      continue;
+    }
+    named.push_back(std::move(n));
+  }
+  std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return a.gbk < b.gbk; });
+  for (const Named& n : named) {
+    Entry e;
+    e.path = JoinPath(path, n.item.name);
+    e.folder = n.item.kind == SourceItem::kFolder;
+    e.gbk = gbkFolder + n.gbk + (e.folder ? "/" : "");
+    e.utf8 = utf8Folder + n.utf8 + (e.folder ? "/" : "");
+    e.size = e.folder ? 0 : n.item.size;
+    e.dosTime = DosDateTimeOfUnix(n.item.modified);
+    e.readOnly = n.item.readOnly;
+    entries.push_back(e);
+    if (e.folder) ok = Collect(e.path, e.gbk, e.utf8, fs, entries) && ok;
+  }
+  return ok;
+}
+
+// One file's deflated data, made by a worker; the writer takes the jobs in order.
+struct Job {
+  const Entry* entry = nullptr;
+  bool done = false;
+  std::string error;
+  uint32_t crc = 0;
+  uint64_t compressedSize = 0;
+  bool stored = false;
+  std::string memory;
+  std::unique_ptr<Spill> spill;
+};
+
+// Fills the buffer unless the file ends first: fixed chunks keep the deflated bytes the
+// same whatever sizes the system's reads come in.
+int64_t ReadFull(Input& input, unsigned char* buffer, size_t size) {
+  size_t total = 0;
+  while (total < size) {
+    int64_t got = input.Read(buffer + total, size - total);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += static_cast<size_t>(got);
+  }
+  return static_cast<int64_t>(total);
+}
+
+bool Keep(Job& job, const std::string& spillBeside, const unsigned char* data, size_t size) {
+  if (!job.spill && job.memory.size() + size <= kMemoryCap) {
+    job.memory.append(reinterpret_cast<const char*>(data), size);
+    return true;
+  }
+  if (!job.spill) {
+    job.spill = CreateSpill(spillBeside);
+    if (!job.spill || !job.spill->Write(job.memory.data(), job.memory.size())) return false;
+    std::string().swap(job.memory);
+  }
+  return job.spill->Write(data, size);
+}
+
+void Compress(Job& job, const std::string& spillBeside) {
+  std::string error;
+  auto input = OpenSource(job.entry->path, error);
+  if (!input) {
+    job.error = "cannot be read: " + error;
+    return;
+  }
+  z_stream z{};
+  if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    job.error = "the compressor cannot start";
+    return;
+  }
+  std::vector<unsigned char> in(kChunk), out(kChunk);
+  uint64_t total = 0;
+  uLong crc = crc32(0, nullptr, 0);
+  for (bool more = true; more;) {
+    int64_t got = ReadFull(*input, in.data(), in.size());
+    if (got < 0) {
+      job.error = "cannot be read";
+      break;
+    }
+    more = static_cast<size_t>(got) == in.size();
+    crc = crc32(crc, in.data(), static_cast<uInt>(got));
+    total += static_cast<uint64_t>(got);
+    z.next_in = in.data();
+    z.avail_in = static_cast<uInt>(got);
+    int rc;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      rc = deflate(&z, more ? Z_NO_FLUSH : Z_FINISH);
+      size_t made = out.size() - z.avail_out;
+      if (made && !Keep(job, spillBeside, out.data(), made)) {
+        job.error = "no room for its compressed data beside the archive";
+        more = false;
+        break;
+      }
+    } while (z.avail_out == 0 || (!more && rc == Z_OK));
+  }
+  job.compressedSize = z.total_out;
+  deflateEnd(&z);
+  if (!job.error.empty()) return;
+  if (total != job.entry->size) {
+    job.error = "it changed while it was packed";
+    return;
+  }
+  job.crc = static_cast<uint32_t>(crc);
+  // Deflate that saves nothing is stored: the writer copies the file itself.
+  job.stored = job.compressedSize >= total;
+  if (job.stored) {
+    job.spill.reset();
+    std::string().swap(job.memory);
+  }
+}
+
+uint32_t ExternalAttributes(const Entry& e) {
+  if (e.folder) return kAttrFolder;
+  return kAttrArchive | (e.readOnly ? kAttrReadOnly : 0);
+}
+
+class Writer {
+ public:
+  explicit Writer(Output& out) : out_(out) {}
+  uint64_t position() const { return position_; }
+  bool Put(const void* data, size_t size) {
+    position_ += size;
+    return position_ < kArchiveLimit && out_.Write(data, size);
+  }
+  bool Put(const std::string& bytes) { return Put(bytes.data(), bytes.size()); }
+
+ private:
+  Output& out_;
+  uint64_t position_ = 0;
+};
+
+std::string Header(uint32_t signature, const Entry& e, uint16_t method, uint32_t crc, uint64_t compressed,
+                   const std::string& extra) {
+  std::string h;
+  zw::PutLe32(h, signature);
+  if (signature == 0x02014B50) zw::PutLe16(h, kMadeBy);
+  zw::PutLe16(h, method == 8 ? 20 : 10);
+  zw::PutLe16(h, 0);  // no flags: above all not bit 11, the names are GBK
+  zw::PutLe16(h, method);
+  zw::PutLe32(h, e.dosTime);
+  zw::PutLe32(h, crc);
+  zw::PutLe32(h, static_cast<uint32_t>(compressed));
+  zw::PutLe32(h, static_cast<uint32_t>(e.size));
+  zw::PutLe16(h, static_cast<uint32_t>(e.gbk.size()));
+  zw::PutLe16(h, static_cast<uint32_t>(extra.size()));
+  return h;
+}
+
+// The stored copy is read afresh; it must be the file the worker saw.
+bool CopyStored(Writer& writer, const Job& job, std::string& error) {
+  auto input = OpenSource(job.entry->path, error);
+  if (!input) return false;
+  std::vector<unsigned char> buffer(kChunk);
+  uLong crc = crc32(0, nullptr, 0);
+  uint64_t total = 0;
+  for (;;) {
+    int64_t got = ReadFull(*input, buffer.data(), buffer.size());
+    if (got < 0) {
+      error = "cannot be read";
+      return false;
+    }
+    if (got == 0) break;
+    crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
+    total += static_cast<uint64_t>(got);
+    if (total > job.entry->size) break;
+    if (!writer.Put(buffer.data(), static_cast<size_t>(got))) return false;
+  }
+  if (total != job.entry->size || crc != job.crc) {
+    error = "it changed while it was packed";
+    return false;
+  }
+  return true;
+}
+
+bool CopySpill(Writer& writer, Spill& spill) {
+  if (!spill.Rewind()) return false;
+  std::vector<unsigned char> buffer(kChunk);
+  for (;;) {
+    int64_t got = spill.Read(buffer.data(), buffer.size());
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!writer.Put(buffer.data(), static_cast<size_t>(got))) return false;
+  }
+}
+
+class Progress {
+ public:
+  Progress(uint64_t totalBytes, size_t totalFiles)
+      : shown_(IsTerminal()), totalBytes_(totalBytes), totalFiles_(totalFiles), start_(Clock::now()) {}
+  ~Progress() {
+    if (printed_) std::fprintf(stderr, "\r%60s\r", "");
+  }
+  void Update(uint64_t bytes, size_t files) {
+    if (!shown_) return;
+    auto now = Clock::now();
+    // Short runs stay quiet; long ones redraw a few times a second.
+    if (now - start_ < std::chrono::seconds(1) || (printed_ && now - last_ < std::chrono::milliseconds(250)))
+      return;
+    last_ = now;
+    printed_ = true;
+    unsigned percent = totalBytes_ ? static_cast<unsigned>(bytes * 100 / totalBytes_) : 100;
+    std::fprintf(stderr, "\rpack: %3u%%, %zu of %zu files", percent, files, totalFiles_);
+    std::fflush(stderr);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool shown_, printed_ = false;
+  uint64_t totalBytes_;
+  size_t totalFiles_;
+  Clock::time_point start_, last_;
+};
+
+unsigned WorkerCount() {
+  if (const char* wanted = std::getenv("QUORVEX_PACK_THREADS")) {
+    long n = std::strtol(wanted, nullptr, 10);
+    if (n >= 1 && n <= 256) return static_cast<unsigned>(n);
+  }
+  unsigned n = std::thread::hardware_concurrency();
+  return std::clamp(n, 1u, 64u);
+}
+
+// Writes the archive to temp, the entries in order; their data is deflated by workers.
+bool WriteArchive(const std::vector<Entry>& entries, const std::string& temp, PackSummary& summary) {
+  auto output = CreateOutput(temp);
+  if (!output) {
+    Refuse(temp, "cannot be created");
+    return false;
+  }
+  std::vector<Job> jobs;
+  std::vector<size_t> jobOf(entries.size(), SIZE_MAX);
+  uint64_t totalBytes = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].folder) continue;
+    jobOf[i] = jobs.size();
+    jobs.emplace_back();
+    jobs.back().entry = &entries[i];
+    totalBytes += entries[i].size;
+  }
+
+  // Workers run ahead of the writer as far as the memory budget allows: what a started
+  // entry may hold counts from its start, what a finished one holds until it is written.
+  // The head entry always starts, so the run never waits on itself.
+  const unsigned workers = WorkerCount();
+  std::mutex mutex;
+  std::condition_variable wake, finished;
+  size_t next = 0, taken = 0;  // next job to start; jobs the writer has finished with
+  size_t held = 0;             // bytes of memory the jobs in flight hold or may come to
+  bool stop = false;
+  auto mayStart = [&] {
+    return next == taken || (next < taken + kMaxAhead && held + kMemoryCap <= kMemoryBudget);
+  };
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers && w < jobs.size(); ++w) {
+    threads.emplace_back([&] {
+      for (;;) {
+        size_t i;
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          wake.wait(lock, [&] { return stop || next >= jobs.size() || mayStart(); });
+          if (stop || next >= jobs.size()) return;
+          i = next++;
+          held += kMemoryCap;
+        }
+        Compress(jobs[i], temp);
+        std::lock_guard<std::mutex> lock(mutex);
+        held -= kMemoryCap - jobs[i].memory.size();
+        jobs[i].done = true;
+        finished.notify_all();
+        wake.notify_all();
+      }
+    });
+  }
+
+  Writer writer(*output);
+  Progress progress(totalBytes, jobs.size());
+  std::string central, error;
+  bool ok = true, reported = false;
+  uint64_t bytesDone = 0;
+  size_t filesDone = 0;
+  for (size_t i = 0; i < entries.size() && ok; ++i) {
+    const Entry& e = entries[i];
+    uint64_t ft = DosDateTimeToFileTime(e.dosTime);
+    std::string unicode = zw::UnicodePathBlock(e.gbk, e.utf8);
+    std::string centralExtra = zw::NtfsTimesBlock(ft, ft, ft) + unicode;
+    uint32_t offset = static_cast<uint32_t>(writer.position());
+    Job* job = e.folder ? nullptr : &jobs[jobOf[i]];
+    if (job) {
+      std::unique_lock<std::mutex> lock(mutex);
+      finished.wait(lock, [&] { return job->done; });
+    }
+    uint16_t method = job && !job->stored ? 8 : 0;
+    uint32_t crc = job ? job->crc : 0;
+    uint64_t compressed = !job ? 0 : job->stored ? e.size : job->compressedSize;
+    if (job && !job->error.empty()) {
+      Refuse(e.path, job->error);
+      ok = false;
+      reported = true;
+    } else if (!writer.Put(Header(0x04034B50, e, method, crc, compressed, unicode)) || !writer.Put(e.gbk) ||
+               !writer.Put(unicode)) {
+      ok = false;
+    } else if (job && job->stored) {
+      ok = CopyStored(writer, *job, error);
+      if (!error.empty()) {
+        Refuse(e.path, error);
+        reported = true;
+      }
+    } else if (job) {
+      ok = job->spill ? CopySpill(writer, *job->spill) : writer.Put(job->memory);
+    }
+    if (job) {
+      size_t released = job->memory.size();
+      job->spill.reset();
+      std::string().swap(job->memory);
+      bytesDone += e.size;
+      ++filesDone;
+      std::lock_guard<std::mutex> lock(mutex);
+      held -= released;
+      ++taken;
+      wake.notify_all();
+    }
+    std::string record = Header(0x02014B50, e, method, crc, compressed, centralExtra);
+    zw::PutLe16(record, 0);  // comment
+    zw::PutLe16(record, 0);  // disk
+    zw::PutLe16(record, 0);  // internal attributes
+    zw::PutLe32(record, ExternalAttributes(e));
+    zw::PutLe32(record, offset);
+    central += record + e.gbk + centralExtra;
+    progress.Update(bytesDone, filesDone);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stop = true;
+    wake.notify_all();
+  }
+  for (std::thread& t : threads) t.join();
+  if (ok) {
+    std::string end;
+    zw::PutLe32(end, 0x06054B50);
+    zw::PutLe32(end, 0);  // this disk, the directory's disk
+    zw::PutLe16(end, static_cast<uint32_t>(entries.size()));
+    zw::PutLe16(end, static_cast<uint32_t>(entries.size()));
+    zw::PutLe32(end, static_cast<uint32_t>(central.size()));
+    zw::PutLe32(end, static_cast<uint32_t>(writer.position()));
+    zw::PutLe16(end, 0);
+    ok = writer.Put(central) && writer.Put(end);
+  }
+  if (writer.position() >= kArchiveLimit) {
+    std::fprintf(stderr, "pack: the archive would reach 4 GiB, and the payload's length is a 32-bit number\n");
+    ok = false;
+    reported = true;
+  } else if (!output->Close()) {
+    ok = false;
+  }
+  if (!ok && !reported) Refuse(temp, "cannot be written");
+  summary.bytesIn = totalBytes;
+  summary.bytesOut = writer.position();
+  return ok;
+}
+
+}  // namespace
+
+uint32_t DosDateTimeOfUnix(int64_t seconds) {
+  constexpr int64_t kFirst = 315532800;    // 1980-01-01 00:00:00
+  constexpr int64_t kLast = 4354819198LL;  // 2107-12-31 23:59:58
+  seconds = std::clamp(seconds, kFirst, kLast);
+  int64_t days = seconds / 86400, rest = seconds % 86400;
+  // Civil date of a day count since 1970 (H. Hinnant's algorithm).
+  days += 719468;
+  int64_t era = days / 146097;
+  unsigned doe = static_cast<unsigned>(days - era * 146097);
+  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  unsigned mp = (5 * doy + 2) / 153;
+  unsigned day = doy - (153 * mp + 2) / 5 + 1;
+  unsigned month = mp < 10 ? mp + 3 : mp - 9;
+  unsigned year = static_cast<unsigned>(yoe + era * 400) + (month <= 2);
+  return zw::DosDateTime(year, month, day, static_cast<unsigned>(rest / 3600),
+                         static_cast<unsigned>(rest / 60 % 60), static_cast<unsigned>(rest % 60));
+}
+
+bool Pack(const std::string& appFolder, const std::string& archive, FileSystem& fs,
+          const std::function<std::string(const std::string&)>& checkPath, PackSummary& summary) {
+  SourceItem top;
+  std::string error;
+  if (!StatFolder(appFolder, top, error)) {
+    Refuse(appFolder, "cannot be packed: " + error);
+    return false;
+  }
+  std::vector<SourceItem> items;
+  bool hasMain = false;
+  if (ListFolder(appFolder, items, error))
+    for (const SourceItem& item : items) hasMain = hasMain || (item.name == kMainName && item.kind == SourceItem::kFile);
+  if (!hasMain) {
+    Refuse(appFolder, std::string("it holds no file \"") + kMainName +
+                          "\": the installer's shortcut starts the application by that name");
+    return false;
+  }
+
+  std::vector<Entry> entries(1);
+  entries[0].path = appFolder;
+  entries[0].gbk = entries[0].utf8 = kTopFolder;
+  entries[0].folder = true;
+  entries[0].dosTime = DosDateTimeOfUnix(top.modified);
+  if (!Collect(appFolder, kTopFolder, kTopFolder, fs, entries)) return false;
+  if (entries.size() > kMaxEntries) {
+    Refuse(appFolder, "it holds " + std::to_string(entries.size()) + " files and folders; an archive holds " +
+                          std::to_string(kMaxEntries) + " at most");
+    return false;
+  }
+
+  const std::string temp = archive + ".pack-" + RunTag();
+  if (!WriteArchive(entries, temp, summary)) {
+    RemoveFile(temp);
+    return false;
+  }
+  // What pack leaves behind must pass the check the build makes: the rules that need the
+  // whole archive (names that differ only in case, lengths below a drive root) come here.
+  std::vector<std::string> problems = CheckPayloadRules(fs, checkPath(temp));
+  if (!problems.empty()) {
+    for (const std::string& problem : problems) Refuse(appFolder, Shown(problem));
+    RemoveFile(temp);
+    return false;
+  }
+  if (!ReplaceWith(temp, archive)) {
+    Refuse(archive, "cannot be replaced by the new archive");
+    RemoveFile(temp);
+    return false;
+  }
+  for (const Entry& e : entries) (e.folder ? summary.folders : summary.files)++;
+  return true;
+}
+
+}  // namespace quorvex::pack

@@ -1,0 +1,70 @@
+// What pack needs of the disk it reads the application from and writes the archive to.
+// Paths are the platform's own: UTF-8 Linux paths, or ANSI-code-page text for the A
+// functions on Windows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvex::pack {
+
+struct SourceItem {
+  enum Kind { kFile, kFolder, kOther };
+  std::string name;       // one path element, as the platform spells it
+  Kind kind = kOther;
+  const char* what = "";  // for kOther: what it is, to tell the publisher
+  uint64_t size = 0;
+  int64_t modified = 0;   // seconds since 1970-01-01 UTC
+  bool readOnly = false;
+};
+
+// The folder's own item (its name left empty); false with a message when it is no folder.
+bool StatFolder(const std::string& path, SourceItem& item, std::string& error);
+// The folder's items, not following any link; false with a message on failure.
+bool ListFolder(const std::string& path, std::vector<SourceItem>& items, std::string& error);
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// The archive's GBK name and its UTF-8 form of one path element; false when it has no GBK
+// form.
+bool ArchiveName(const std::string& native, std::string& gbk, std::string& utf8);
+
+class Input {
+ public:
+  virtual ~Input() = default;
+  // Bytes read, 0 at the end; negative on error.
+  virtual int64_t Read(void* buffer, size_t size) = 0;
+};
+// A plain file opened for reading, never through a link; null with a message otherwise.
+std::unique_ptr<Input> OpenSource(const std::string& path, std::string& error);
+
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual bool Write(const void* data, size_t size) = 0;
+  virtual bool Close() = 0;
+};
+// A new file that must not exist yet; null on failure.
+std::unique_ptr<Output> CreateOutput(const std::string& path);
+
+// Scratch storage that the system removes once it is closed, whatever way the run ends.
+class Spill {
+ public:
+  virtual ~Spill() = default;
+  virtual bool Write(const void* data, size_t size) = 0;
+  virtual bool Rewind() = 0;
+  virtual int64_t Read(void* buffer, size_t size) = 0;
+};
+// Beside the given path, so it is on the same disk as the archive.
+std::unique_ptr<Spill> CreateSpill(const std::string& besidePath);
+
+// Puts the finished file in place of the target in one step.
+bool ReplaceWith(const std::string& from, const std::string& to);
+void RemoveFile(const std::string& path);
+bool IsTerminal();
+// Unique for this run: a suffix for the temporary archive's name.
+std::string RunTag();
+
+}  // namespace quorvex::pack

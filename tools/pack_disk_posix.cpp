@@ -1,0 +1,199 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "payload/gbk.h"
+#include "tools/pack_disk.h"
+
+namespace quorvex::pack {
+namespace {
+
+const char* OtherKind(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link, which pack does not follow";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "neither a file nor a folder";
+}
+
+void FromStat(const struct stat& st, SourceItem& item) {
+  item.kind = S_ISREG(st.st_mode) ? SourceItem::kFile : S_ISDIR(st.st_mode) ? SourceItem::kFolder
+                                                                             : SourceItem::kOther;
+  item.what = item.kind == SourceItem::kOther ? OtherKind(st.st_mode) : "";
+  item.size = static_cast<uint64_t>(st.st_size);
+  item.modified = static_cast<int64_t>(st.st_mtime);
+  item.readOnly = (st.st_mode & S_IWUSR) == 0;
+}
+
+class FdInput final : public Input {
+ public:
+  explicit FdInput(int fd) : fd_(fd) {}
+  ~FdInput() override { close(fd_); }
+  FdInput(const FdInput&) = delete;
+  FdInput& operator=(const FdInput&) = delete;
+  int64_t Read(void* buffer, size_t size) override {
+    for (;;) {
+      ssize_t got = read(fd_, buffer, size);
+      if (got < 0 && errno == EINTR) continue;
+      return got;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t put = write(fd, p, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    p += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+class FdOutput final : public Output {
+ public:
+  explicit FdOutput(int fd) : fd_(fd) {}
+  ~FdOutput() override { Close(); }
+  FdOutput(const FdOutput&) = delete;
+  FdOutput& operator=(const FdOutput&) = delete;
+  bool Write(const void* data, size_t size) override { return WriteAll(fd_, data, size); }
+  bool Close() override {
+    if (fd_ < 0) return true;
+    bool ok = close(fd_) == 0;
+    fd_ = -1;
+    return ok;
+  }
+
+ private:
+  int fd_;
+};
+
+class FdSpill final : public Spill {
+ public:
+  explicit FdSpill(int fd) : fd_(fd) {}
+  ~FdSpill() override { close(fd_); }
+  FdSpill(const FdSpill&) = delete;
+  FdSpill& operator=(const FdSpill&) = delete;
+  bool Write(const void* data, size_t size) override { return WriteAll(fd_, data, size); }
+  bool Rewind() override { return lseek(fd_, 0, SEEK_SET) == 0; }
+  int64_t Read(void* buffer, size_t size) override {
+    for (;;) {
+      ssize_t got = read(fd_, buffer, size);
+      if (got < 0 && errno == EINTR) continue;
+      return got;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool StatFolder(const std::string& path, SourceItem& item, std::string& error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  FromStat(st, item);
+  if (item.kind != SourceItem::kFolder) {
+    error = "it is not a folder";
+    return false;
+  }
+  return true;
+}
+
+bool ListFolder(const std::string& path, std::vector<SourceItem>& items, std::string& error) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (!dir) {
+    error = std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  errno = 0;
+  while (dirent* d = readdir(dir)) {
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    struct stat st;
+    if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      error = std::string(d->d_name) + ": " + std::strerror(errno);
+      closedir(dir);
+      return false;
+    }
+    SourceItem item;
+    item.name = d->d_name;
+    FromStat(st, item);
+    items.push_back(std::move(item));
+    errno = 0;
+  }
+  bool ok = errno == 0;
+  if (!ok) error = std::strerror(errno);
+  closedir(dir);
+  return ok;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool ArchiveName(const std::string& native, std::string& gbk, std::string& utf8) {
+  // Utf8ToGbk puts "?" for what GBK lacks, and for bytes that are not UTF-8 at all: only a
+  // name that comes back whole has a GBK form.
+  gbk = Utf8ToGbk(native);
+  utf8 = native;
+  return GbkToUtf8(gbk) == native;
+}
+
+std::unique_ptr<Input> OpenSource(const std::string& path, std::string& error) {
+  // O_NONBLOCK: a pipe put in the file's place is never waited on.
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "it is no longer a plain file";
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<FdInput>(fd);
+}
+
+std::unique_ptr<Output> CreateOutput(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  return std::make_unique<FdOutput>(fd);
+}
+
+std::unique_ptr<Spill> CreateSpill(const std::string& besidePath) {
+  std::string pattern = besidePath + ".XXXXXX";
+  int fd = mkstemp(&pattern[0]);
+  if (fd < 0) return nullptr;
+  unlink(pattern.c_str());
+  return std::make_unique<FdSpill>(fd);
+}
+
+bool ReplaceWith(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+
+bool IsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+std::string RunTag() { return std::to_string(static_cast<long>(getpid())); }
+
+}  // namespace quorvex::pack

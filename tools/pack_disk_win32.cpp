@@ -1,0 +1,222 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "payload/gbk.h"
+#include "tools/pack_disk.h"
+
+namespace quorvex::pack {
+namespace {
+
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
+
+int64_t UnixSeconds(const FILETIME& t) {
+  uint64_t ticks = (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  return static_cast<int64_t>(ticks / 10000000) - kSecondsFrom1601To1970;
+}
+
+std::string LastError() {
+  char text[256];
+  DWORD code = GetLastError();
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                           text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '.')) --n;
+  return n ? std::string(text, n) : "error " + std::to_string(code);
+}
+
+void FromAttributes(DWORD attributes, uint64_t size, const FILETIME& modified, SourceItem& item) {
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    item.kind = SourceItem::kOther;
+    item.what = "a link or other reparse point, which pack does not follow";
+  } else if (attributes & FILE_ATTRIBUTE_DEVICE) {
+    item.kind = SourceItem::kOther;
+    item.what = "a device";
+  } else {
+    item.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? SourceItem::kFolder : SourceItem::kFile;
+  }
+  item.size = size;
+  item.modified = UnixSeconds(modified);
+  item.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool Close() {
+    if (h_ == INVALID_HANDLE_VALUE) return true;
+    bool ok = CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+int64_t ReadHandle(HANDLE h, void* buffer, size_t size) {
+  DWORD got = 0;
+  if (!ReadFile(h, buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
+  return got;
+}
+
+bool WriteHandle(HANDLE h, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD put = 0;
+    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    if (!WriteFile(h, p, chunk, &put, nullptr) || put == 0) return false;
+    p += put;
+    size -= put;
+  }
+  return true;
+}
+
+class FileInput final : public Input {
+ public:
+  explicit FileInput(HANDLE h) : h_(h) {}
+  int64_t Read(void* buffer, size_t size) override { return ReadHandle(h_.get(), buffer, size); }
+
+ private:
+  Handle h_;
+};
+
+class FileOutput final : public Output {
+ public:
+  explicit FileOutput(HANDLE h) : h_(h) {}
+  bool Write(const void* data, size_t size) override { return WriteHandle(h_.get(), data, size); }
+  bool Close() override { return h_.Close(); }
+
+ private:
+  Handle h_;
+};
+
+class FileSpill final : public Spill {
+ public:
+  explicit FileSpill(HANDLE h) : h_(h) {}
+  bool Write(const void* data, size_t size) override { return WriteHandle(h_.get(), data, size); }
+  bool Rewind() override { return SetFilePointer(h_.get(), 0, nullptr, FILE_BEGIN) == 0; }
+  int64_t Read(void* buffer, size_t size) override { return ReadHandle(h_.get(), buffer, size); }
+
+ private:
+  Handle h_;
+};
+
+}  // namespace
+
+bool StatFolder(const std::string& path, SourceItem& item, std::string& error) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    error = LastError();
+    return false;
+  }
+  // The folder named on the command line is the publisher's own choice: it may be a link.
+  FromAttributes(data.dwFileAttributes & ~FILE_ATTRIBUTE_REPARSE_POINT, 0, data.ftLastWriteTime, item);
+  if (item.kind != SourceItem::kFolder) {
+    error = "it is not a folder";
+    return false;
+  }
+  return true;
+}
+
+bool ListFolder(const std::string& path, std::vector<SourceItem>& items, std::string& error) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA(JoinPath(path, "*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) {
+    error = LastError();
+    return false;
+  }
+  do {
+    std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    SourceItem item;
+    item.name = name;
+    FromAttributes(found.dwFileAttributes,
+                   (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
+                   found.ftLastWriteTime, item);
+    items.push_back(std::move(item));
+  } while (FindNextFileA(find, &found));
+  bool ok = GetLastError() == ERROR_NO_MORE_FILES;
+  if (!ok) error = LastError();
+  FindClose(find);
+  return ok;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  // By character: a trail byte 0x5C does not end the folder's name.
+  bool endsWithSeparator = false;
+  for (size_t i = 0; i < folder.size(); ++i) {
+    bool lead = IsDBCSLeadByte(static_cast<BYTE>(folder[i])) && i + 1 < folder.size();
+    endsWithSeparator = !lead && (folder[i] == '\\' || folder[i] == '/');
+    if (lead) ++i;
+  }
+  return endsWithSeparator ? folder + name : folder + "\\" + name;
+}
+
+bool ArchiveName(const std::string& native, std::string& gbk, std::string& utf8) {
+  bool ascii = true;
+  for (char c : native) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  // The A functions give names in the system code page: GBK only on code page 936. A
+  // character that code page lacks comes as "?", which no Windows name holds.
+  if (!ascii && GetACP() != 936) return false;
+  if (native.find('?') != std::string::npos) return false;
+  gbk = native;
+  utf8 = GbkToUtf8(native);
+  return Utf8ToGbk(utf8) == native;
+}
+
+std::unique_ptr<Input> OpenSource(const std::string& path, std::string& error) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = LastError();
+    return nullptr;
+  }
+  auto input = std::make_unique<FileInput>(h);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    error = "it is no longer a plain file";
+    return nullptr;
+  }
+  return input;
+}
+
+std::unique_ptr<Output> CreateOutput(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<FileOutput>(h);
+}
+
+std::unique_ptr<Spill> CreateSpill(const std::string& besidePath) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = besidePath + "." + std::to_string(counter.fetch_add(1));
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return std::make_unique<FileSpill>(h);
+    if (GetLastError() != ERROR_FILE_EXISTS) return nullptr;
+  }
+  return nullptr;
+}
+
+bool ReplaceWith(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+void RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
+
+bool IsTerminal() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+std::string RunTag() { return std::to_string(static_cast<unsigned long>(GetCurrentProcessId())); }
+
+}  // namespace quorvex::pack
