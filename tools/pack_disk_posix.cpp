@@ -30,19 +30,21 @@ void FromStat(const struct stat& st, SourceItem& item) {
   item.readOnly = (st.st_mode & S_IWUSR) == 0;
 }
 
+int64_t ReadSome(int fd, void* buffer, size_t size) {
+  for (;;) {
+    ssize_t got = read(fd, buffer, size);
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
+}
+
 class FdInput final : public Input {
  public:
   explicit FdInput(int fd) : fd_(fd) {}
   ~FdInput() override { close(fd_); }
   FdInput(const FdInput&) = delete;
   FdInput& operator=(const FdInput&) = delete;
-  int64_t Read(void* buffer, size_t size) override {
-    for (;;) {
-      ssize_t got = read(fd_, buffer, size);
-      if (got < 0 && errno == EINTR) continue;
-      return got;
-    }
-  }
+  int64_t Read(void* buffer, size_t size) override { return ReadSome(fd_, buffer, size); }
 
  private:
   int fd_;
@@ -86,13 +88,7 @@ class FdSpill final : public Spill {
   FdSpill& operator=(const FdSpill&) = delete;
   bool Write(const void* data, size_t size) override { return WriteAll(fd_, data, size); }
   bool Rewind() override { return lseek(fd_, 0, SEEK_SET) == 0; }
-  int64_t Read(void* buffer, size_t size) override {
-    for (;;) {
-      ssize_t got = read(fd_, buffer, size);
-      if (got < 0 && errno == EINTR) continue;
-      return got;
-    }
-  }
+  int64_t Read(void* buffer, size_t size) override { return ReadSome(fd_, buffer, size); }
 
  private:
   int fd_;
