@@ -58,5 +58,7 @@ int MessageLoop();
 [[noreturn]] void EndProgram(int exitCode);
 // The runtime's error box, then exit status -1 without the exit routine.
 [[noreturn]] void Fatal(const char* detail);
+// Fatal("内存不足"), composed without allocating: it is what running out of memory ends in.
+[[noreturn]] void OutOfMemory();
 
 }  // namespace quorvex::runtime

@@ -468,6 +468,20 @@ int MessageLoop() {
   ExitProcess(static_cast<UINT>(exitCode));
 }
 
+[[noreturn]] void OutOfMemory() {
+  static bool once = false;  // the box itself may find no memory: end at once then
+  if (once) ExitProcess(static_cast<UINT>(-1));
+  once = true;
+  S().eventsAllowed = false;
+  static const char kText[] = "运行时出错!\r\n\r\n错误信息：内存不足\r\n";
+  static const char kTitle[] = "错误";
+  wchar_t text[64], title[8];
+  MultiByteToWideChar(pages::kTextCodePage, 0, kText, -1, text, 64);
+  MultiByteToWideChar(pages::kTextCodePage, 0, kTitle, -1, title, 8);
+  MessageBoxW(nullptr, text, title, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+  ExitProcess(static_cast<UINT>(-1));
+}
+
 [[noreturn]] void Fatal(const char* detail) {
   S().eventsAllowed = false;
   std::string text = JoinTexts({"运行时出错!\r\n\r\n错误信息：", detail, "\r\n"});

@@ -194,22 +194,13 @@ LRESULT CALLBACK Unit::OwnProc(HWND window, UINT message, WPARAM wParam, LPARAM 
   }
   if (!unit) return DefWindowProcA(window, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
-    LRESULT r = 0;
-    try {
-      r = unit->HandleMessage(message, wParam, lParam);
-    } catch (...) {
-      runtime::Fatal("内存不足");
-    }
+    LRESULT r = unit->HandleMessage(message, wParam, lParam);
     RemovePropA(window, kUnitProperty);
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     unit->Detach();
     return r;
   }
-  try {
-    return unit->HandleMessage(message, wParam, lParam);
-  } catch (...) {
-    runtime::Fatal("内存不足");
-  }
+  return unit->HandleMessage(message, wParam, lParam);
 }
 
 LRESULT Unit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -261,7 +252,7 @@ void Unit::AttachStandardControl(HWND control) {
 LRESULT CALLBACK Unit::ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                    UINT_PTR, DWORD_PTR data) {
   Unit* unit = reinterpret_cast<Unit*>(data);
-  try {
+  {
     LRESULT result = 0;
     switch (message) {
       case WM_NCDESTROY:
@@ -284,8 +275,6 @@ LRESULT CALLBACK Unit::ControlProc(HWND window, UINT message, WPARAM wParam, LPA
         return result;
     }
     if (unit->FilterControlMessage(message, wParam, lParam, &result)) return result;
-  } catch (...) {
-    runtime::Fatal("内存不足");
   }
   return DefSubclassProc(window, message, wParam, lParam);
 }

@@ -126,18 +126,14 @@ class PageWindow final : public Unit {
       SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     if (!self) return DefWindowProcW(window, message, wParam, lParam);
-    try {
-      if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        self->Detach();
-        // The page object may be freed from here on.
-        OnPageWindowGone(self->page());
-        return 0;
-      }
-      return self->HandleMessage(message, wParam, lParam);
-    } catch (...) {
-      runtime::Fatal("内存不足");
+    if (message == WM_NCDESTROY) {
+      SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+      self->Detach();
+      // The page object may be freed from here on.
+      OnPageWindowGone(self->page());
+      return 0;
     }
+    return self->HandleMessage(message, wParam, lParam);
   }
 
   static void RegisterClass() {

@@ -778,6 +778,7 @@ TEST(RuntimeEnding, FatalErrorsShowTheBoxAndEndWithMinusOne) {
       {"--unloaded-unit", "运行时出错!\r\n\r\n错误信息：未载入欲访问窗口组件所在的窗口\r\n"},
       {"--start-up-fails", "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"},
       {"--unloaded-zip-unit", "运行时出错!\r\n\r\n错误信息：未载入欲访问窗口组件所在的窗口\r\n"},
+      {"--out-of-memory", "运行时出错!\r\n\r\n错误信息：内存不足\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -813,6 +814,13 @@ int RunEndingMode(const char* mode) {
     rt::Initialise({&page});
     ExtractArchive(kPageA, "ZIP压缩1", "C:\\a.zip", "C:\\");
     return 1;
+  }
+  if (!strcmp(mode, "--out-of-memory")) {
+    // More than a 32-bit process can have: the installer's own operator new gives up.
+    volatile size_t size = 0x7FFF0000;
+    char* block = new char[size];
+    block[0] = 1;
+    return block[size - 1];
   }
   if (!strcmp(mode, "--start-up-fails")) {
     rt::Initialise({&page});
