@@ -5,7 +5,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps="$root/build/deps"
-stamp_version=2
+stamp_version=3
 
 packages=(
   wine wine32:i386 g++-mingw-w64-i686 libz-mingw-w64-dev
@@ -87,16 +87,25 @@ jpeg_prefix="$deps/win32/libjpeg"
 jpeg_flags="-Os -DNDEBUG -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -D__USE_MINGW_ANSI_STDIO=0"
 if [ ! -f "$jpeg_prefix/lib/libjpeg.a" ] || [ "$(cat "$jpeg_prefix/.stamp" 2>/dev/null)" != "$stamp_version" ]; then
   log "cross-building libjpeg-turbo"
-  rm -rf "$deps/win32/libjpeg-build"
-  cmake -S "$deps/libjpeg-turbo" -B "$deps/win32/libjpeg-build" \
+  rm -rf "$deps/win32/libjpeg-build" "$deps/win32/libjpeg-src"
+  # Only what the page pictures use: baseline and progressive decoding with the accurate
+  # integer DCT and fancy upsampling. No fast or float DCT, no IDCT scaling, no merged
+  # upsampling, no colour quantizers, no arithmetic coding: features that the options
+  # cannot leave out are switched off in a copy of jmorecfg.h.
+  cp -r "$deps/libjpeg-turbo/." "$deps/win32/libjpeg-src"
+  sed -i -E 's@^#define (DCT_IFAST_SUPPORTED|DCT_FLOAT_SUPPORTED|IDCT_SCALING_SUPPORTED|UPSAMPLE_MERGING_SUPPORTED|QUANT_1PASS_SUPPORTED|QUANT_2PASS_SUPPORTED)\b@#undef \1@' \
+    "$deps/win32/libjpeg-src/jmorecfg.h"
+  cmake -S "$deps/win32/libjpeg-src" -B "$deps/win32/libjpeg-build" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \
     -DCMAKE_C_FLAGS_MINSIZEREL="$jpeg_flags" \
     -DCMAKE_INSTALL_PREFIX="$jpeg_prefix" -DWITH_SIMD=OFF -DENABLE_SHARED=OFF \
-    -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF >/dev/null
+    -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DWITH_ARITH_DEC=OFF -DWITH_ARITH_ENC=OFF \
+    -DFORCE_INLINE=OFF >/dev/null
   cmake --build "$deps/win32/libjpeg-build" -j"$(nproc)" >/dev/null
+  rm -rf "$jpeg_prefix"
   cmake --install "$deps/win32/libjpeg-build" >/dev/null
   echo "$stamp_version" > "$jpeg_prefix/.stamp"
-  rm -rf "$deps/win32/libjpeg-build"
+  rm -rf "$deps/win32/libjpeg-build" "$deps/win32/libjpeg-src"
 fi
 
 log "ready"

@@ -74,20 +74,20 @@ TEST(Pictures, BrokenOrAbsentPicturesAreAbsent) {
 namespace quorvex::pages {
 namespace {
 
-// The program icon: eleven images, each size loadable, the 128-pixel one kept as PNG.
-TEST(ProgramIcon, HoldsElevenImagesThatWindowsCanLoad) {
+// The program icon: seven images, each size loadable, the 128-pixel one kept as PNG.
+TEST(ProgramIcon, HoldsSevenImagesThatWindowsCanLoad) {
   std::string icon = PictureFile("quorvex.ico");
-  ASSERT_GE(icon.size(), 6u + 11 * 16) << "set QUORVEX_PICTURES";
+  ASSERT_GE(icon.size(), 6u + 7 * 16) << "set QUORVEX_PICTURES";
   auto word = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(icon[at])) |
                                       static_cast<unsigned>(static_cast<unsigned char>(icon[at + 1])) << 8; };
-  ASSERT_EQ(word(4), 11u);
+  ASSERT_EQ(word(4), 7u);
   std::vector<std::pair<int, int>> entries;  // size, bits per pixel
-  for (size_t i = 0; i < 11; ++i) {
+  for (size_t i = 0; i < 7; ++i) {
     int size = static_cast<unsigned char>(icon[6 + 16 * i]);
     entries.push_back({size == 0 ? 256 : size, static_cast<int>(word(6 + 16 * i + 6))});
   }
-  EXPECT_EQ(entries, (std::vector<std::pair<int, int>>{{16, 4}, {16, 8}, {16, 32}, {32, 4}, {32, 8}, {32, 32},
-                                                       {48, 4}, {48, 8}, {48, 32}, {32, 1}, {128, 32}}));
+  EXPECT_EQ(entries, (std::vector<std::pair<int, int>>{{16, 8}, {16, 32}, {32, 8}, {32, 32}, {48, 8}, {48, 32},
+                                                       {128, 32}}));
   const char* folder = std::getenv("QUORVEX_PICTURES");
   std::string path = std::string("Z:") + (folder ? folder : "") + "/quorvex.ico";
   for (char& c : path)

@@ -18,11 +18,11 @@ WHITE = (255, 255, 255)
 CYAN = (6, 174, 219)
 BLACK = (0, 0, 0)
 
-# (size, bits per pixel), in directory order.
-ENTRIES = [(16, 4), (16, 8), (16, 32),
-           (32, 4), (32, 8), (32, 32),
-           (48, 4), (48, 8), (48, 32),
-           (32, 1),
+# (size, bits per pixel), in directory order. 8 bits serve a 256-colour display and
+# Windows XP; 4- and 1-bit images would serve none that the installer starts on.
+ENTRIES = [(16, 8), (16, 32),
+           (32, 8), (32, 32),
+           (48, 8), (48, 32),
            (128, 32)]
 
 SAMPLES = 4  # per axis; 16 per pixel keeps every blend on the 8-bit palette grid
