@@ -192,7 +192,7 @@ if setup.is_file():
               f"- median of each round's own ratio, which a slow spell of the machine shifts less: "
               f"{statistics.median(i / b for i, b in zip(install['install'], baseline)):.2f} x"]
 
-lines += ["", "### Size: the exe less its payload, pictures and icon", ""]
+lines += ["", "### Size: the exe less its payload and pictures (icon included)", ""]
 pictures = sorted(Path("pages/pictures").rglob("*.jpg"))
 icon = Path("pages/pictures/quorvex.ico")
 picture_bytes = sum(p.stat().st_size for p in pictures)
@@ -213,7 +213,7 @@ if setup.is_file():
     images = [ico[int.from_bytes(e[12:16], "little"):][: int.from_bytes(e[8:12], "little")] for e in entries]
     images_found = sum(1 for i in images if i in image)
     rest_icon = rest - len(ico)
-    missed |= rest > 400 * 1024
+    missed |= rest > 192 * 1024
     lines += ["| part | bytes | KiB |", "|---|---:|---:|",
               f"| QuorvexSetup.exe | {exe} | {exe / 1024:.1f} |",
               f"| payload {payload.name}, {'found' if embedded else 'NOT found'} in the exe | {payload_size} | {payload_size / 1024:.1f} |",
@@ -228,9 +228,14 @@ if setup.is_file():
     unusual = [f"{p.name} x{n}" for p, n in copies.items() if n != 1]
     if unusual:
         lines.append(f"- pictures not found exactly once: {', '.join(unusual)}")
-    lines.append(f"- exe - payload - distinct pictures <= 400 KiB: {rest / 1024:.1f} KiB: {verdict(rest <= 400 * 1024)}")
-    lines.append(f"- exe - payload - distinct pictures - icon: {rest_icon / 1024:.1f} KiB "
-                 f"({'within' if rest_icon <= 400 * 1024 else 'over'} 400 KiB)")
+    lines.append(f"- exe - payload - distinct pictures <= 192 KiB: {rest / 1024:.1f} KiB: {verdict(rest <= 192 * 1024)}")
+    lines.append(f"- exe - payload - distinct pictures - icon: {rest_icon / 1024:.1f} KiB")
+    # By component, from the link map the build writes beside the exe.
+    link_map = setup.parent.parent / "QuorvexSetup.map"
+    if link_map.is_file():
+        table = subprocess.run([sys.executable, "bench/size_table.py", str(link_map), str(setup)],
+                               capture_output=True, text=True, check=True).stdout
+        lines += ["", "#### By component, from the link map", "", table.rstrip()]
 else:
     lines.append(f"- QuorvexSetup.exe is not built yet; payload {payload.name} {payload.stat().st_size} bytes, "
                  f"pictures {picture_bytes} bytes")
