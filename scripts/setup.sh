@@ -92,6 +92,7 @@ if [ ! -f "$jpeg_prefix/lib/libjpeg.a" ] || [ "$(cat "$jpeg_prefix/.stamp" 2>/de
   # integer DCT and fancy upsampling. No fast or float DCT, no IDCT scaling, no merged
   # upsampling, no colour quantizers, no arithmetic coding: features that the options
   # cannot leave out are switched off in a copy of jmorecfg.h.
+  mkdir -p "$deps/win32"
   cp -r "$deps/libjpeg-turbo/." "$deps/win32/libjpeg-src"
   sed -i -E 's@^#define (DCT_IFAST_SUPPORTED|DCT_FLOAT_SUPPORTED|IDCT_SCALING_SUPPORTED|UPSAMPLE_MERGING_SUPPORTED|QUANT_1PASS_SUPPORTED|QUANT_2PASS_SUPPORTED)\b@#undef \1@' \
     "$deps/win32/libjpeg-src/jmorecfg.h"
