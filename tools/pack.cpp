@@ -47,14 +47,6 @@ struct Entry {
   bool readOnly = false;
 };
 
-std::string Shown(const std::string& gbk) {
-#ifdef _WIN32
-  return gbk;
-#else
-  return GbkToUtf8(gbk);
-#endif
-}
-
 void Refuse(const std::string& path, const std::string& why) {
   std::fprintf(stderr, "pack: \"%s\": %s\n", path.c_str(), why.c_str());
 }
@@ -519,7 +511,7 @@ bool Pack(const std::string& appFolder, const std::string& archive, FileSystem& 
   // whole archive (names that differ only in case, lengths below a drive root) come here.
   std::vector<std::string> problems = CheckPayloadRules(fs, checkPath(temp));
   if (!problems.empty()) {
-    for (const std::string& problem : problems) Refuse(appFolder, Shown(problem));
+    for (const std::string& problem : problems) Refuse(appFolder, ForDisplay(problem));
     RemoveFile(temp);
     return false;
   }
@@ -530,6 +522,14 @@ bool Pack(const std::string& appFolder, const std::string& archive, FileSystem& 
   }
   for (const Entry& e : entries) (e.folder ? summary.folders : summary.files)++;
   return true;
+}
+
+std::string ForDisplay(const std::string& gbk) {
+#ifdef _WIN32
+  return gbk;  // the console shows the system code page
+#else
+  return GbkToUtf8(gbk);
+#endif
 }
 
 }  // namespace quorvex::pack

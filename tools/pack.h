@@ -18,6 +18,9 @@ struct PackSummary {
 bool Pack(const std::string& appFolder, const std::string& archive, FileSystem& fs,
           const std::function<std::string(const std::string&)>& checkPath, PackSummary& summary);
 
+// A GBK message as the terminal shows it.
+std::string ForDisplay(const std::string& gbk);
+
 // The MS-DOS date (upper half) and time of a moment taken as UTC, to two seconds below,
 // held within the years the format has.
 uint32_t DosDateTimeOfUnix(int64_t seconds);

@@ -42,13 +42,7 @@ struct Disk {
 };
 #endif
 
-std::string ForDisplay(const std::string& gbk) {
-#ifdef _WIN32
-  return gbk;
-#else
-  return GbkToUtf8(gbk);
-#endif
-}
+using pack::ForDisplay;
 
 int Usage() {
   std::fprintf(stderr,
