@@ -154,8 +154,10 @@ def verdict(ok):
 missed = False
 if setup.is_file():
     ratio = statistics.median(times["QuorvexSetup.exe"]) / statistics.median(times["one_window.exe"])
-    missed |= ratio > 1.3
-    lines.append(f"- start-up <= 1.30 x one_window.exe: {ratio:.2f} x: {verdict(ratio <= 1.3)}")
+    missed |= ratio > 1.15
+    lines.append(f"- start-up <= 1.15 x one_window.exe: {ratio:.2f} x: {verdict(ratio <= 1.15)}")
+    rounds = statistics.median(q / o for q, o in zip(times["QuorvexSetup.exe"], times["one_window.exe"]))
+    lines.append(f"- median of each round's own ratio: {rounds:.2f} x")
 else:
     lines.append("- QuorvexSetup.exe is not built yet: one_window.exe alone measured, no start-up target checked")
 

@@ -132,9 +132,10 @@ q=$(median large quorvex-payload 1)
 } >"$report"
 missed=0
 {
-  target "wall <= 1.00 x bsdtar" "$q" "$(median large bsdtar 1)" s || missed=1
-  target "wall <= 1.15 x inflate-floor" "$q" \
-    "$(awk -v f="$(median large inflate-floor 1)" 'BEGIN { print 1.15 * f }')" s || missed=1
+  target "wall <= 0.95 x bsdtar" "$q" \
+    "$(awk -v b="$(median large bsdtar 1)" 'BEGIN { print 0.95 * b }')" s || missed=1
+  target "wall <= 1.10 x inflate-floor" "$q" \
+    "$(awk -v f="$(median large inflate-floor 1)" 'BEGIN { print 1.10 * f }')" s || missed=1
   target "peak RSS <= 12 MiB" "$(awk -v r="$(median large quorvex-payload 4)" \
     'BEGIN { print r / 1024 }')" 12 MiB || missed=1
 } >>"$report"
