@@ -23,8 +23,8 @@ void __throw_out_of_range(const char*) { ProgramFault(); }
 void __throw_out_of_range_fmt(const char*, ...) { ProgramFault(); }
 void __throw_invalid_argument(const char*) { ProgramFault(); }
 void __throw_bad_function_call() { ProgramFault(); }
-void __throw_bad_alloc() { quorvex::runtime::OutOfMemory(); }
-void __throw_bad_array_new_length() { quorvex::runtime::OutOfMemory(); }
+void __throw_bad_alloc() { quorvex::runtime::Fatal("内存不足"); }
+void __throw_bad_array_new_length() { quorvex::runtime::Fatal("内存不足"); }
 }  // namespace std
 
 // The strings the installer uses, made here without exceptions: the library's own copies
@@ -36,7 +36,7 @@ template class std::basic_string<wchar_t>;
 // box, as every other failure of the program does.
 void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
-  quorvex::runtime::OutOfMemory();
+  quorvex::runtime::Fatal("内存不足");
 }
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }

@@ -56,9 +56,8 @@ std::string JoinTexts(std::initializer_list<std::string_view> texts);
 int MessageLoop();
 // No further events, the exit routine, clean-up, then the process ends.
 [[noreturn]] void EndProgram(int exitCode);
-// The runtime's error box, then exit status -1 without the exit routine.
+// The runtime's error box, then exit status -1 without the exit routine. It allocates
+// nothing, so that running out of memory can end here too.
 [[noreturn]] void Fatal(const char* detail);
-// Fatal("内存不足"), composed without allocating: it is what running out of memory ends in.
-[[noreturn]] void OutOfMemory();
 
 }  // namespace quorvex::runtime

@@ -468,25 +468,18 @@ int MessageLoop() {
   ExitProcess(static_cast<UINT>(exitCode));
 }
 
-[[noreturn]] void OutOfMemory() {
-  static bool once = false;  // the box itself may find no memory: end at once then
-  if (once) ExitProcess(static_cast<UINT>(-1));
-  once = true;
-  S().eventsAllowed = false;
-  static const char kText[] = "运行时出错!\r\n\r\n错误信息：内存不足\r\n";
-  static const char kTitle[] = "错误";
-  wchar_t text[64], title[8];
-  MultiByteToWideChar(pages::kTextCodePage, 0, kText, -1, text, 64);
-  MultiByteToWideChar(pages::kTextCodePage, 0, kTitle, -1, title, 8);
-  MessageBoxW(nullptr, text, title, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-  ExitProcess(static_cast<UINT>(-1));
-}
-
 [[noreturn]] void Fatal(const char* detail) {
   S().eventsAllowed = false;
-  std::string text = JoinTexts({"运行时出错!\r\n\r\n错误信息：", detail, "\r\n"});
-  MessageBoxW(nullptr, pages::ShownText(text).c_str(), pages::ShownText("错误").c_str(),
-              MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+  // Composed in fixed buffers: running out of memory ends here too.
+  wchar_t text[256], title[8];
+  int length = 0;
+  for (const char* part : {"运行时出错!\r\n\r\n错误信息：", detail ? detail : "", "\r\n"}) {
+    int got = MultiByteToWideChar(pages::kTextCodePage, 0, part, -1, text + length, 255 - length);
+    if (got > 0) length += got - 1;  // the terminator is written once, at the end
+  }
+  text[length] = L'\0';
+  MultiByteToWideChar(pages::kTextCodePage, 0, "错误", -1, title, 8);
+  MessageBoxW(nullptr, text, title, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
   ExitProcess(static_cast<UINT>(-1));
 }
 
