@@ -59,7 +59,7 @@ int32_t ExtractionRun::Run(const std::string& archivePath, const std::string& ta
       // A file entry never replaces or changes a folder.
       if (existing == PathKind::kFolder) return failureExit(0);
       // Lets an existing read-only, hidden or system file be overwritten.
-      fs_.SetNormalAttributes(outputPath);
+      if (existing == PathKind::kFile) fs_.SetNormalAttributes(outputPath);
       if (reader.ExtractEntryToFile(i, outputPath) != kReaderOk) return failureExit(0);
       fs_.SetNormalAttributes(outputPath);
     }

@@ -194,12 +194,14 @@ std::unique_ptr<WriteStream> PosixFileSystem::CreateForWrite(const std::string& 
                 mode);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+  // A new file needs no truncation, and ext4 takes a truncation to zero for a rewrite in
+  // place and starts writing the file back at its close: a tenth of the bench's time.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_size != 0 && ftruncate(fd, 0) != 0)) {
     close(fd);
     return nullptr;
   }
   // An existing file keeps its mode; give it the entry's, as a new file.
-  fchmod(fd, mode);
+  if ((st.st_mode & 07777) != mode) fchmod(fd, mode);
   return std::make_unique<PosixWriteStream>(fd);
 }
 
