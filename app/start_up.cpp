@@ -36,6 +36,8 @@ int StartUp() {
   // Only the finish's shortcut needs OLE. Started once the first page is up, it costs
   // the user nothing to look at: a third of the start-up time on Wine.
   runtime::InitialiseOle();
+  // Loads comctl32, which the welcome page does not use, before the next page needs it.
+  runtime::InitialiseCommonControls();
   runtime::MessageLoop();
   return 0;
 }

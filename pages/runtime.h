@@ -17,10 +17,12 @@ namespace quorvex::runtime {
 
 using ExitRoutine = void (*)();
 
-// The run directory made current, the common controls, the descriptions it can load.
+// The run directory made current, the descriptions it can load.
 void Initialise(const std::vector<const pages::PageDescription*>& pages);
 // OLE on this (the GUI) thread, once; undone by EndProgram.
 void InitialiseOle();
+// Registers comctl32's classes; every page that needs them does it first.
+void InitialiseCommonControls();
 void RegisterExitRoutine(ExitRoutine routine);
 
 // Builds the page hidden, raises its created event, then shows and activates it.

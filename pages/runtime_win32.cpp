@@ -30,6 +30,7 @@ struct State {
   int loopDepth = 0;
   bool eventsAllowed = true;
   bool oleReady = false;
+  bool commonControlsReady = false;
   runtime::ExitRoutine exitRoutine = nullptr;
   std::string runDirectory;
   HWND runtimeWindow = nullptr;
@@ -279,10 +280,14 @@ void InitialiseOle() {
   S().oleReady = initialise && SUCCEEDED(initialise(nullptr));
 }
 
-void Initialise(const std::vector<const pages::PageDescription*>& pageList) {
+void InitialiseCommonControls() {
+  if (S().commonControlsReady) return;
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_TREEVIEW_CLASSES |
                                                         ICC_STANDARD_CLASSES};
-  InitCommonControlsEx(&controls);
+  S().commonControlsReady = InitCommonControlsEx(&controls) != FALSE;
+}
+
+void Initialise(const std::vector<const pages::PageDescription*>& pageList) {
   std::string self = pages::ModulePath();
   size_t cut = pages::LastSeparator(self);
   S().runDirectory = cut == std::string::npos ? std::string() : self.substr(0, cut);
@@ -304,6 +309,11 @@ bool LoadPage(int32_t id, bool modal) {
     pages::ShowLoadedPage(*shown->window);
     return true;
   }
+  // The stock controls and their skin need comctl32; a page of own kinds alone does not.
+  for (const auto& unit : description->units)
+    if (unit.kind == pages::Kind::CheckBox || unit.kind == pages::Kind::RadioBox ||
+        unit.kind == pages::Kind::ProcessBar || unit.kind == pages::Kind::DirBox)
+      InitialiseCommonControls();
   S().loaded.push_back(std::make_unique<LivePage>(*description));
   LivePage* page = S().loaded.back().get();
   page->window = pages::MakePageWindow(*page, description->window);
