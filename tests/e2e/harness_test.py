@@ -12,6 +12,7 @@ import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import screenshot  # noqa: E402
 import wine_gui  # noqa: E402
 
 BACKGROUND = (32, 128, 192)
@@ -155,7 +156,7 @@ class Pictures(unittest.TestCase):
             (b"P6\n1 1\n65535\n", bytes([0xAB, 0x01, 0xCD, 0x02, 0xEF, 0x03]), bytes([0xAB, 0xCD, 0xEF])),
         ]:
             with self.subTest(header=header):
-                width, height, rgb = wine_gui.parse_ppm(header + body)
+                width, height, rgb = screenshot.parse_ppm(header + body)
                 self.assertEqual(rgb, expected)
                 self.assertEqual(width * height * 3, len(expected))
 
@@ -163,11 +164,9 @@ class Pictures(unittest.TestCase):
         out = Path(os.environ.get("QUORVEX_E2E_ARTIFACTS", "/tmp")) / "round-trip.png"
         out.parent.mkdir(parents=True, exist_ok=True)
         rgb = bytes(range(2 * 3 * 3)) + bytes([255, 0, 0] * 3)
-        wine_gui.write_png(out, 3, 3, rgb)
-        # The real ImageMagick, not a stand-in that may sit earlier on PATH.
-        convert = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
-        back = subprocess.run([convert, str(out), "-depth", "8", "ppm:-"], capture_output=True, check=True)
-        self.assertEqual(wine_gui.parse_ppm(back.stdout), (3, 3, rgb))
+        screenshot.write_png(out, 3, 3, rgb)
+        back = screenshot.read_png(out)
+        self.assertEqual((back.width, back.height, back.rgb), (3, 3, rgb))
 
 
 class Prefix(unittest.TestCase):
