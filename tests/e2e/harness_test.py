@@ -12,6 +12,7 @@ import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import pages  # noqa: E402
 import screenshot  # noqa: E402
 import wine_gui  # noqa: E402
 
@@ -167,6 +168,50 @@ class Pictures(unittest.TestCase):
         screenshot.write_png(out, 3, 3, rgb)
         back = screenshot.read_png(out)
         self.assertEqual((back.width, back.height, back.rgb), (3, 3, rgb))
+
+
+class ReadingAProgressPage(unittest.TestCase):
+    """pages.py's reading of a progress page, on pictures of one drawn here."""
+
+    @staticmethod
+    def page(bar=(), words=0):
+        """A picture as saved: the page blue, the bar's rows painted from its left edge in
+        (colour, width) runs, and the first `words` points of the caption white."""
+        width, height = pages.SIZE
+        rgb = bytearray(bytes(pages.PAGE_BLUE) * width * height)
+
+        def paint(x, y, colour):
+            i = 3 * ((y + pages.CLIENT_ORIGIN[1]) * width + x + pages.CLIENT_ORIGIN[0])
+            rgb[i : i + 3] = bytes(colour)
+
+        left, top, _, bottom = pages.BAR
+        for y in range(top, bottom):
+            x = left
+            for colour, run in bar:
+                for _ in range(run):
+                    paint(x, y, colour)
+                    x += 1
+        l, t, r, b = pages.CAPTION
+        for i in range(words):
+            paint(l + i % (r - l), t + i // (r - l), (255, 255, 255))
+        return screenshot.Screenshot(None, width, height, bytes(rgb))
+
+    def test_bar_and_caption(self):
+        green, trough, grey = (0, 160, 60), (250, 250, 250), (90, 90, 90)
+        whole = pages.BAR[2] - pages.BAR[0]
+        cases = [
+            ("a full bar", [(green, whole)], True),
+            ("half full", [(green, whole // 2), (trough, whole - whole // 2)], False),
+            ("empty", [(trough, whole)], False),
+            ("not drawn yet: the page's blue", [], False),
+            ("two colours, neither white", [(green, whole // 2), (grey, whole - whole // 2)], False),
+        ]
+        for name, bar, full in cases:
+            with self.subTest(name):
+                self.assertEqual(pages.bar_full(self.page(bar), pages.PICTURED), full)
+        for words, shown in [(0, False), (10, False), (300, True)]:
+            with self.subTest(words=words):
+                self.assertEqual(pages.caption_shown(self.page(words=words), pages.PICTURED), shown)
 
 
 class Prefix(unittest.TestCase):
