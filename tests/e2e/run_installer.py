@@ -12,7 +12,8 @@ it is new, empty, or was made here before (it holds our mark).
 
 Both use a Wine desktop of their own: the prefix's default desktop keeps the display it
 was first made with, none if a test without X made it, and then no window can open on it.
-What it knows of the pages is in pages.py.
+
+What the walks know of the pages, pages.py holds.
 """
 
 import os
