@@ -135,7 +135,8 @@ class Installer(unittest.TestCase):
         return width - 13 - dx, dy // 2 - dy
 
     def close_shell_windows(self):
-        """Once the finish has opened the installed folder's window."""
+        """Once the finish has opened the installed folder's window: one that came later
+        would take the foreground from the next page while keys are on their way."""
         self.session.window(pages.INSTALLED)
         for window in self.session.windows():
             if window["title"] == pages.INSTALLED:
@@ -428,9 +429,7 @@ class Installer(unittest.TestCase):
                 self.assertEqual(program.wait(), 0)
                 self.assertFalse(shortcut.exists(), "no shortcut with the box cleared")
                 self.check_installed_tree(self.folder)
-                for window in self.session.windows():
-                    if window["title"] == pages.INSTALLED:
-                        self.session.probe.call("close", window["hwnd"])
+                self.close_shell_windows()
                 readme = next(p for p in (self.folder / pages.INSTALLED).iterdir() if p.suffix == ".txt")
                 readme.write_bytes(b"changed by the user")
                 readme.chmod(0o444)
@@ -531,9 +530,7 @@ class Installer(unittest.TestCase):
                 self.check_installed_tree(target)
                 other = self.folder if lands else self.folder / "子目录"
                 self.assertFalse((other / pages.INSTALLED).exists(), f"nothing installed into {other}")
-                for window in self.session.windows():
-                    if window["title"] == pages.INSTALLED:
-                        self.session.probe.call("close", window["hwnd"])
+                self.close_shell_windows()
 
     def test_keyboard_alone_clears_the_check_box(self):
         shortcut = self.desktop() / pages.SHORTCUT
