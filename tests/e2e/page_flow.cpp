@@ -14,6 +14,8 @@ namespace {
 
 const COLORREF kPageColours[] = {RGB(240, 240, 240), RGB(220, 235, 250), RGB(250, 235, 220)};
 
+const int kFolderPage = int(sizeof kTitles / sizeof *kTitles) - 1;  // where next installs
+
 int g_page = 0;
 int g_exit_code = 0;
 HWND g_radios[kMostRadios];
@@ -59,7 +61,7 @@ LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(hwnd, &paint);
-      DrawButton(dc, kNext, g_page == 2 ? "安装" : "下一步");
+      DrawButton(dc, kNext, g_page == kFolderPage ? "安装" : "下一步");
       DrawButton(dc, kExit, "退出");
       EndPaint(hwnd, &paint);
       return 0;
@@ -67,7 +69,7 @@ LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     case WM_LBUTTONUP: {
       POINT p = {short(LOWORD(lparam)), short(HIWORD(lparam))};
       if (PtInRect(&kNext, p)) {
-        if (g_page == 2)
+        if (g_page == kFolderPage)
           Quit(hwnd, 0);
         else
           ShowPage(hwnd, g_page + 1);
