@@ -30,14 +30,14 @@ python3 - "$runs" "$report" <<'EOF'
 import os, re, shutil, statistics, subprocess, sys, time
 from pathlib import Path
 sys.path.insert(0, "tests/e2e")
-import run_installer, wine_gui
+import pages, run_installer, wine_gui
 
 runs, report = int(sys.argv[1]), Path(sys.argv[2])
 bin_dir = Path(os.environ["QUORVEX_E2E_BIN"])
 setup = bin_dir / "QuorvexSetup.exe"
 programs = [("one_window.exe", "one window")]
 if setup.is_file():
-    programs.append(("QuorvexSetup.exe", "Quorvex安装程序"))
+    programs.append(("QuorvexSetup.exe", pages.WELCOME.title))
 times = {name: [] for name, _ in programs}
 cache = Path("build/win32/CMakeCache.txt").read_text()
 payload = Path(re.search(r"^QUORVEX_PAYLOAD:[A-Z]+=(.*)$", cache, re.M).group(1)).resolve()
@@ -72,32 +72,29 @@ def install_run(session, overhead):
     shutil.copy(setup, folder / setup.name)
     program = session.launch(folder / setup.name)
     walk = run_installer.Walk(session, program, folder)
-    for name, title, is_it in [
-        ("welcome", run_installer.INSTALLER_TITLE, lambda c: run_installer.buttons(c) == 0),
-        ("style", run_installer.INSTALLER_TITLE, lambda c: run_installer.buttons(c) == 2),
-    ]:
-        session.click(walk.page(name, title, is_it), *run_installer.NEXT)
-    page = walk.page("folder", run_installer.FOLDER_TITLE)
+    for before in (pages.WELCOME, pages.STYLE):
+        session.click(walk.page(before), *pages.NEXT)
+    page = walk.page(pages.FOLDER)
     session.probe.call("idle", page["hwnd"], 10000)
     os.sync()  # nothing of the last run still on its way to the disk
-    rx, ry = session.to_root(page, *run_installer.NEXT)
+    rx, ry = session.to_root(page, *pages.NEXT)
     # The same xdotool run as the click, less the click: what the host side adds.
     start = time.perf_counter()
-    session._input("mousemove", rx, ry)
+    session.xdotool("mousemove", rx, ry)
     overhead["xdotool"].append((time.perf_counter() - start) * 1000)
     start = time.perf_counter()
     session.probe.call("foreground")
     overhead["probe"].append((time.perf_counter() - start) * 1000)
     start = time.perf_counter()
-    session.click(page, *run_installer.NEXT)
-    ok, records = session.probe.call("wait-visible", run_installer.PROGRESS_TITLE, 60000)
+    session.click(page, *pages.NEXT)
+    ok, records = session.probe.call("wait-visible", pages.PROGRESS.title, 60000)
     ms = (time.perf_counter() - start) * 1000
     if not ok:
         session.fail(f"no progress page after the install click: {records}")
     program.kill()
     session.wait_until(lambda: not any(w["pid"] == program.pid for w in session.windows()),
                        "no window of the installer after it was killed", timeout=10)
-    if not (folder / run_installer.INSTALLED / "Quorvex.exe").is_file():
+    if not (folder / pages.INSTALLED / "Quorvex.exe").is_file():
         session.fail(f"the installer showed its progress page but installed nothing into {folder}")
     return ms
 
@@ -113,7 +110,7 @@ def start_run(session):
 def write_run(session):
     folder = fresh("write")
     os.sync()
-    return probe_ms(session, "time-write", payload, folder / "QuorvexV2.4.zip")
+    return probe_ms(session, "time-write", payload, folder / pages.ARCHIVE)
 
 install = {"install": [], "extract": [], "write": [], "start": []}
 overhead = {"xdotool": [], "probe": []}
@@ -183,7 +180,7 @@ if setup.is_file():
               row("in the install figure, host side: one xdotool run (a mousemove alone)", overhead["xdotool"]),
               row("in the install figure, host side: one probe round trip", overhead["probe"]), "",
               "The install figure runs from the host's clock just before xdotool starts to the probe's answer "
-              "that a window titled 正在安装 Quorvex is visible (the probe polls every 1 ms inside Wine): "
+              f"that a window titled {pages.PROGRESS.title} is visible (the probe polls every 1 ms inside Wine): "
               "xdotool's start and the X event's way into Wine, the folder page's click handling, writing "
               "the archive, extracting it, creating and showing the progress page, and the answer's way back. "
               "The baseline is timed inside Wine by the probe's clock: the extractor's figure includes "

@@ -12,6 +12,8 @@ import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import pages  # noqa: E402
+import screenshot  # noqa: E402
 import wine_gui  # noqa: E402
 
 BACKGROUND = (32, 128, 192)
@@ -155,7 +157,7 @@ class Pictures(unittest.TestCase):
             (b"P6\n1 1\n65535\n", bytes([0xAB, 0x01, 0xCD, 0x02, 0xEF, 0x03]), bytes([0xAB, 0xCD, 0xEF])),
         ]:
             with self.subTest(header=header):
-                width, height, rgb = wine_gui.parse_ppm(header + body)
+                width, height, rgb = screenshot.parse_ppm(header + body)
                 self.assertEqual(rgb, expected)
                 self.assertEqual(width * height * 3, len(expected))
 
@@ -163,11 +165,53 @@ class Pictures(unittest.TestCase):
         out = Path(os.environ.get("QUORVEX_E2E_ARTIFACTS", "/tmp")) / "round-trip.png"
         out.parent.mkdir(parents=True, exist_ok=True)
         rgb = bytes(range(2 * 3 * 3)) + bytes([255, 0, 0] * 3)
-        wine_gui.write_png(out, 3, 3, rgb)
-        # The real ImageMagick, not a stand-in that may sit earlier on PATH.
-        convert = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
-        back = subprocess.run([convert, str(out), "-depth", "8", "ppm:-"], capture_output=True, check=True)
-        self.assertEqual(wine_gui.parse_ppm(back.stdout), (3, 3, rgb))
+        screenshot.write_png(out, 3, 3, rgb)
+        back = screenshot.read_png(out)
+        self.assertEqual((back.width, back.height, back.rgb), (3, 3, rgb))
+
+
+class ReadingAProgressPage(unittest.TestCase):
+    """pages.py's reading of a progress page, on pictures of one drawn here."""
+
+    @staticmethod
+    def page(bar=(), words=0):
+        """A picture as saved: the page blue, the bar's rows painted from its left edge in
+        (colour, width) runs, and the first `words` points of the caption white."""
+        width, height = pages.SIZE
+        rgb = bytearray(bytes(pages.PAGE_BLUE) * width * height)
+
+        def paint(x, y, colour):
+            i = 3 * ((y + pages.CLIENT_ORIGIN[1]) * width + x + pages.CLIENT_ORIGIN[0])
+            rgb[i : i + 3] = bytes(colour)
+
+        left, top, _, bottom = pages.BAR
+        for y in range(top, bottom):
+            x = left
+            for colour, run in bar:
+                for _ in range(run):
+                    paint(x, y, colour)
+                    x += 1
+        l, t, r, b = pages.CAPTION
+        for i in range(words):
+            paint(l + i % (r - l), t + i // (r - l), (255, 255, 255))
+        return screenshot.Screenshot(None, width, height, bytes(rgb))
+
+    def test_bar_and_caption(self):
+        green, trough, grey = (0, 160, 60), (250, 250, 250), (90, 90, 90)
+        whole = pages.BAR[2] - pages.BAR[0]
+        cases = [
+            ("a full bar", [(green, whole)], True),
+            ("half full", [(green, whole // 2), (trough, whole - whole // 2)], False),
+            ("empty", [(trough, whole)], False),
+            ("not drawn yet: the page's blue", [], False),
+            ("two colours, neither white", [(green, whole // 2), (grey, whole - whole // 2)], False),
+        ]
+        for name, bar, full in cases:
+            with self.subTest(name):
+                self.assertEqual(pages.bar_full(self.page(bar), pages.PICTURED), full)
+        for words, shown in [(0, False), (10, False), (300, True)]:
+            with self.subTest(words=words):
+                self.assertEqual(pages.caption_shown(self.page(words=words), pages.PICTURED), shown)
 
 
 class Prefix(unittest.TestCase):

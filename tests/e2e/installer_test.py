@@ -15,22 +15,10 @@ import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import pages  # noqa: E402
 import wine_gui  # noqa: E402
+from screenshot import near, whitish  # noqa: E402
 
-INSTALLER = "Quorvex安装程序"
-FOLDER = "欢迎安装 Quorvex"
-PROGRESS = "正在安装 Quorvex"
-CONFIRM = "信息："
-WIDTH, HEIGHT = 402, 288
-NEXT, EXIT = (344, 231), (48, 231)  # the middles of the 80x30 buttons, client coordinates
-CLASSIC, MODERN = (230, 196), (100, 196)  # on the radio buttons "经典风格" and "2.0风格"
-PAGE_BLUE, FACE = (42, 65, 133), (6, 174, 219)
-SETTINGS_NAME = "Quorvex设置.ini"  # Wine keeps file names in UTF-8 on the Linux side
-TOP = "QuorvexV2.4 Final Edition"
-ARCHIVE, SHORTCUT = "QuorvexV2.4.zip", "QuorvexV2.4.lnk"
-CHECK_BOX = (30, 148)  # on the box of "创建桌面快捷方式"
-BAR = (16, 64, 376, 88)  # the progress bar's rectangle, client coordinates
-FINISH_FACE = (306, 218)  # a point of the finish button's face, FACE once it is shown
 DRIVE = "s:"  # p:, q: and r: belong to other tests
 
 
@@ -46,14 +34,6 @@ def payload_entries():
     return entries
 
 
-def near(a, b, tolerance=24):
-    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
-
-
-def whitish(c):
-    return min(c) >= 200
-
-
 class Installer(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -67,7 +47,7 @@ class Installer(unittest.TestCase):
         cls.session.close()
 
     def setUp(self):
-        self.settings = self.drive_c / SETTINGS_NAME
+        self.settings = self.drive_c / pages.SETTINGS
         if self.settings.is_dir():
             self.settings.rmdir()
         self.settings.unlink(missing_ok=True)
@@ -80,26 +60,20 @@ class Installer(unittest.TestCase):
     def start(self):
         program = self.session.launch(self.folder / "QuorvexSetup.exe")
         self.addCleanup(program.kill)
-        return program, self.session.window(INSTALLER, pid=program.pid)
+        return program, self.session.window(pages.INSTALLER, pid=program.pid)
 
     def buttons(self, window):
-        return [c for c in self.session.children(window) if c["class"] == "Button"]
-
-    def page_with_radios(self, program):
-        return self.session.wait_until(
-            lambda: next((w for w in self.session.windows() if w["pid"] == program.pid and w["title"] == INSTALLER
-                          and len(self.buttons(w)) == 2), None),
-            "the style page with its two radio buttons")
+        return pages.buttons(self.session, window)
 
     def to_style(self, program, welcome):
-        self.session.click(welcome, *NEXT)
-        style = self.page_with_radios(program)
+        self.session.click(welcome, *pages.NEXT)
+        style = pages.wait(self.session, program, pages.STYLE)
         self.session.wait_gone(welcome)
         return style
 
     def to_folder(self, program, style):
-        self.session.click(style, *NEXT)
-        folder = self.session.window(FOLDER, pid=program.pid)
+        self.session.click(style, *pages.NEXT)
+        folder = pages.wait(self.session, program, pages.FOLDER)
         self.session.wait_gone(style)
         return folder
 
@@ -123,19 +97,14 @@ class Installer(unittest.TestCase):
                                     "the sub-folder selected in the focused tree", timeout=5)
             self.session.key("Return", window=folder)
             time.sleep(0.3)  # several ticks
-        self.session.click(folder, *NEXT)
-        progress = self.session.window(PROGRESS, pid=program.pid, timeout=60)
+        self.session.click(folder, *pages.NEXT)
+        progress = pages.wait(self.session, program, pages.PROGRESS, timeout=60)
         if watch:
             self.completion = self.watch_completion(progress, time.monotonic())
         # Shown only after the run; the grab that first agrees with the next is what a
         # person sees (the page then blocks for a second before the finish button).
         first = self.session.settled_shot(progress, self.session.artifacts / "progress-first-seen.png")
         return folder, progress, first
-
-    def caption_shown(self, shot, page):
-        """On a grab of the whole screen: white words where the progress page's caption goes."""
-        return sum(whitish(shot.pixel(*self.session.to_root(page, x, y)))
-                   for y in range(104, 128) for x in range(16, 200)) > 40
 
     def watch_completion(self, progress, since):
         # Grabs of its own, beside whatever the test does meanwhile: the probe may be
@@ -144,15 +113,15 @@ class Installer(unittest.TestCase):
 
         def run():
             while len(seen) < 2 and time.monotonic() < since + 8:
-                shot = self.session._grab()
+                shot = self.session.grab().crop(progress["rect"])
                 now = round(time.monotonic() - since, 3)
                 # Until the page is drawn, the folder page's white tree and install button
                 # may still be on the screen there.
-                if not self.bar_is_full(shot.crop(progress["rect"]), progress):
+                if not pages.bar_full(shot, progress):
                     continue
-                if self.caption_shown(shot, progress):
+                if pages.caption_shown(shot, progress):
                     seen.setdefault("caption", now)
-                if shot.pixel(*self.session.to_root(progress, *FINISH_FACE)) == FACE:
+                if pages.finish_shown(shot, progress):
                     seen.setdefault("finish button", now)
 
         thread = threading.Thread(target=run, daemon=True)
@@ -166,10 +135,11 @@ class Installer(unittest.TestCase):
         return width - 13 - dx, dy // 2 - dy
 
     def close_shell_windows(self):
-        """Once the finish has opened the installed folder's window."""
-        self.session.window(TOP)
+        """Once the finish has opened the installed folder's window: one that came later
+        would take the foreground from the next page while keys are on their way."""
+        self.session.window(pages.INSTALLED)
         for window in self.session.windows():
-            if window["title"] == TOP:
+            if window["title"] == pages.INSTALLED:
                 self.session.probe.call("close", window["hwnd"])
 
     def on_drive(self, *chain):
@@ -199,16 +169,9 @@ class Installer(unittest.TestCase):
         return target.group(1).strip()
 
     def finish_and_end(self, program, progress):
-        self.session.wait_pixel(progress, *FINISH_FACE, FACE, timeout=10)
-        self.session.click(progress, *NEXT)
+        self.session.wait_pixel(progress, *pages.FINISH_FACE, pages.FACE, timeout=10)
+        self.session.click(progress, *pages.NEXT)
         self.assertEqual(program.wait(), 0)
-
-    def bar_is_full(self, shot, page):
-        """On a crop of the page's outer rectangle."""
-        dx, dy = page["client"][0] - page["rect"][0], page["client"][1] - page["rect"][1]
-        y = (BAR[1] + BAR[3]) // 2 + dy
-        left, right = shot.pixel(BAR[0] + 3 + dx, y), shot.pixel(BAR[2] - 4 + dx, y)
-        return left == right and not whitish(right) and not near(right, PAGE_BLUE, 10)
 
     def check_installed_tree(self, root):
         for name, is_folder, crc, size, when in payload_entries():
@@ -222,8 +185,8 @@ class Installer(unittest.TestCase):
                 self.assertEqual((len(data), zlib.crc32(data)), (size, crc))
                 self.assertEqual(int(path.stat().st_mtime), when, "the DOS time taken as UTC")
                 self.assertTrue(os.access(path, os.W_OK), "normal attributes: not read-only")
-        folders = sum(1 for p in (root / TOP).rglob("*") if p.is_dir())
-        files = sum(1 for p in (root / TOP).rglob("*") if p.is_file())
+        folders = sum(1 for p in (root / pages.INSTALLED).rglob("*") if p.is_dir())
+        files = sum(1 for p in (root / pages.INSTALLED).rglob("*") if p.is_file())
         self.assertEqual((folders, files), (1, 11))
 
     def tree(self, page):
@@ -243,7 +206,7 @@ class Installer(unittest.TestCase):
         for y in range(top, bottom):
             for x in range(left, right):
                 c = shot.pixel(x - dx, y - dy)
-                if c[2] > 150 and c[0] < 120 and not near(c, PAGE_BLUE, 20):  # a blue band
+                if c[2] > 150 and c[0] < 120 and not near(c, pages.PAGE_BLUE, 20):  # a blue band
                     rows.setdefault(y, []).append(x)
         band = [y for y, xs in rows.items() if len(xs) > 12]
         if not band and quiet:
@@ -269,14 +232,12 @@ class Installer(unittest.TestCase):
         """The progress page after a failed run: the failure caption, never a finish button."""
         _, progress, _ = self.install(program, welcome, into_sub_folder=into_sub_folder)
         shot = self.session.settled_shot(progress, self.session.artifacts / "progress-failed.png")
-        dx, dy = progress["client"][0] - progress["rect"][0], progress["client"][1] - progress["rect"][1]
-        caption = [shot.pixel(x + dx, y + dy) for y in range(104, 128) for x in range(16, 200)]
-        self.assertGreater(sum(whitish(c) for c in caption), 40, f"the failure caption; {shot.path}")
+        self.assertTrue(pages.caption_shown(shot, progress), f"the failure caption; {shot.path}")
         # Longer than a tick and the completion's one-second pause: still no finish button.
         time.sleep(1.5)
         later = self.session.screenshot("progress-failed-later")
-        button = later.pixel(*self.session.to_root(progress, 306, 218))
-        self.assertFalse(near(button, FACE, 30), f"no finish button after a failed run; {later.path}")
+        button = later.pixel(*self.session.to_root(progress, *pages.FINISH_FACE))
+        self.assertFalse(near(button, pages.FACE, 30), f"no finish button after a failed run; {later.path}")
         return progress, shot
 
     def settings_text(self):
@@ -284,30 +245,30 @@ class Installer(unittest.TestCase):
 
     def test_welcome_page_is_centred_and_drawn(self):
         program, welcome = self.start()
-        left, top = (1024 - WIDTH) // 2, (768 - HEIGHT) // 2
-        self.assertEqual(welcome["rect"], [left, top, left + WIDTH, top + HEIGHT])
+        width, height = pages.SIZE
+        left, top = (1024 - width) // 2, (768 - height) // 2
+        self.assertEqual(welcome["rect"], [left, top, left + width, top + height])
         self.assertEqual(self.buttons(welcome), [], "the welcome page has no standard buttons")
         shot = self.session.settled_shot(welcome, self.session.artifacts / "welcome.png")
-        at = lambda x, y: shot.pixel(x + welcome["client"][0] - welcome["rect"][0],
-                                     y + welcome["client"][1] - welcome["rect"][1])
+        at = lambda x, y: shot.at(welcome, x, y)
         region = lambda l, t, r, b: [at(x, y) for y in range(t, b) for x in range(l, r)]
         for point in [(200, 205), (390, 90), (5, 255), (250, 40), (30, 200)]:
-            self.assertTrue(near(at(*point), PAGE_BLUE, 6), f"page blue at {point}: {at(*point)}; {shot.path}")
+            self.assertTrue(near(at(*point), pages.PAGE_BLUE, 6), f"page blue at {point}: {at(*point)}; {shot.path}")
         # The banner: its cyan tile at the left, white letters of the name beside it.
         banner = region(0, 8, 216, 80)
-        self.assertGreater(sum(near(c, FACE, 40) for c in banner), 1000, shot.path)
+        self.assertGreater(sum(near(c, pages.FACE, 40) for c in banner), 1000, shot.path)
         self.assertGreater(sum(whitish(c) for c in region(70, 8, 216, 50)), 300, shot.path)
         # Four badges: a white ring round a cyan disc, at x = 32, 120, 208, 296.
         for x in (32, 120, 208, 296):
             badge = region(x, 96, x + 60, 156)
             self.assertGreater(sum(whitish(c) for c in badge), 300, f"badge at {x}; {shot.path}")
-            self.assertGreater(sum(near(c, FACE, 40) for c in badge), 200, f"badge at {x}; {shot.path}")
+            self.assertGreater(sum(near(c, pages.FACE, 40) for c in badge), 200, f"badge at {x}; {shot.path}")
         # White captions under them, and the two button faces with white words.
         for l, r in [(32, 96), (112, 192), (208, 272), (304, 352)]:
             self.assertGreater(sum(whitish(c) for c in region(l, 168, r, 192)), 20, f"caption {l}; {shot.path}")
         for l in (8, 304):
             face = region(l, 216, l + 80, 246)
-            self.assertGreater(sum(near(c, FACE, 30) for c in face), 1500, f"face {l}; {shot.path}")
+            self.assertGreater(sum(near(c, pages.FACE, 30) for c in face), 1500, f"face {l}; {shot.path}")
             self.assertGreater(sum(whitish(c) for c in face), 40, f"face {l}; {shot.path}")
         self.session.key("Escape", window=welcome)
         self.assertEqual(program.wait(), 0)
@@ -316,8 +277,8 @@ class Installer(unittest.TestCase):
         other = "[其他]\r\n键=值\r\n"
         cases = [
             ("untouched", [], None, "[切换功能区]\r\n功能区状态=0\r\n"),
-            ("classic", [CLASSIC], None, "[切换功能区]\r\n功能区状态=1\r\n"),
-            ("classic then 2.0", [CLASSIC, MODERN], None, "[切换功能区]\r\n功能区状态=0\r\n"),
+            ("classic", [pages.CLASSIC], None, "[切换功能区]\r\n功能区状态=1\r\n"),
+            ("classic then 2.0", [pages.CLASSIC, pages.MODERN], None, "[切换功能区]\r\n功能区状态=0\r\n"),
             ("over an earlier file", [], other + "[切换功能区]\r\n功能区状态=1\r\n",
              other + "[切换功能区]\r\n功能区状态=0\r\n"),
         ]
@@ -334,7 +295,7 @@ class Installer(unittest.TestCase):
                 for point in clicks:
                     self.session.click(style, *point)
                 if clicks:
-                    chosen = "经典风格" if clicks[-1] == CLASSIC else "2.0风格"
+                    chosen = "经典风格" if clicks[-1] == pages.CLASSIC else "2.0风格"
                     self.session.wait_until(
                         lambda: {b["title"]: b["check"] for b in self.buttons(style)}.get(chosen) == 1,
                         f"{chosen} selected")
@@ -353,7 +314,8 @@ class Installer(unittest.TestCase):
         style = self.to_style(program, welcome)
         folder = self.to_folder(program, style)
         self.assertTrue(self.settings.is_dir())
-        self.assertEqual([w for w in self.session.windows() if w["pid"] == program.pid and w["title"] == CONFIRM], [])
+        self.assertEqual([w for w in self.session.windows()
+                          if w["pid"] == program.pid and w["title"] == pages.CONFIRM], [])
         self.session.key("Escape", window=folder)
         self.assertEqual(program.wait(), 0)
 
@@ -365,8 +327,8 @@ class Installer(unittest.TestCase):
                 if page == "style":
                     window = self.to_style(program, window)
                 for answer in ("取消", "确定"):
-                    self.session.click(window, *EXIT)
-                    box = self.session.window(CONFIRM, pid=program.pid)
+                    self.session.click(window, *pages.EXIT)
+                    box = self.session.window(pages.CONFIRM, pid=program.pid)
                     buttons = {b["title"]: b for b in self.buttons(box)}
                     self.assertEqual(sorted(buttons), ["取消", "确定"])
                     statics = [c["title"] for c in self.session.children(box) if c["class"] == "Static"]
@@ -387,8 +349,8 @@ class Installer(unittest.TestCase):
         program, welcome = self.start()
         folder = self.to_folder(program, self.to_style(program, welcome))
         written = self.settings_text()
-        self.session.click(folder, *EXIT)
-        box = self.session.window(CONFIRM, pid=program.pid)
+        self.session.click(folder, *pages.EXIT)
+        box = self.session.window(pages.CONFIRM, pid=program.pid)
         self.session.key("Return", window=box)  # OK is the default button
         self.assertEqual(program.wait(), 0)
         self.session.wait_gone(box)
@@ -412,11 +374,11 @@ class Installer(unittest.TestCase):
                 self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["QuorvexSetup.exe"])
 
     def test_full_install_into_the_installers_folder(self):
-        shortcut = self.desktop() / SHORTCUT
+        shortcut = self.desktop() / pages.SHORTCUT
         shortcut.unlink(missing_ok=True)
         program, welcome = self.start()
         _, progress, first = self.install(program, welcome, watch=True)
-        self.assertTrue(self.bar_is_full(first, progress), f"the bar is full when first seen; {first.path}")
+        self.assertTrue(pages.bar_full(first, progress), f"the bar is full when first seen; {first.path}")
         # About a second later the caption and the finish button appear together.
         watcher, seen = self.completion
         watcher.join()
@@ -431,66 +393,63 @@ class Installer(unittest.TestCase):
             if not self.session.probe.call("idle", progress["hwnd"], 400)[0]:
                 late.append(asked)
         self.assertEqual(late, [], "seconds after completion at which the page took over 400 ms to answer")
-        done = self.session.wait_pixel(progress, 306, 218, FACE, timeout=10)
+        done = self.session.wait_pixel(progress, *pages.FINISH_FACE, pages.FACE, timeout=10)
         done.save(self.session.artifacts / "progress-finished.png")
-        caption = [done.pixel(*self.session.to_root(progress, x, y)) for y in range(104, 128) for x in range(16, 200)]
-        self.assertGreater(sum(whitish(c) for c in caption), 40, f"completion caption; {done.path}")
-        self.assertTrue((self.folder / ARCHIVE).exists(), "the temporary archive waits for the finish")
-        self.session.click(progress, *NEXT)
+        self.assertTrue(pages.caption_shown(done.crop(progress["rect"]), progress), f"completion caption; {done.path}")
+        self.assertTrue((self.folder / pages.ARCHIVE).exists(), "the temporary archive waits for the finish")
+        self.session.click(progress, *pages.NEXT)
         self.assertEqual(program.wait(), 0)
         self.check_installed_tree(self.folder)
-        self.assertFalse((self.folder / ARCHIVE).exists(), "the temporary archive is gone")
+        self.assertFalse((self.folder / pages.ARCHIVE).exists(), "the temporary archive is gone")
         self.assertTrue(shortcut.exists())
         info = subprocess.run(["lnkinfo", str(shortcut)], capture_output=True, text=True).stdout
         target = re.search(r"Local path\s*:\s*(.*)", info)
         self.assertIsNotNone(target, info)
-        expected = "Z:" + str(self.folder / TOP / "Quorvex.exe").replace("/", "\\")
+        expected = "Z:" + str(self.folder / pages.INSTALLED / "Quorvex.exe").replace("/", "\\")
         self.assertEqual(target.group(1).strip(), expected, info)
         for absent in ("Description", "Command line arguments", "Working directory"):
             self.assertNotIn(absent, info)
-        shell = self.session.window(TOP)
+        shell = self.session.window(pages.INSTALLED)
         self.assertNotEqual(shell["pid"], program.pid, "a shell window of the installed folder")
         self.session.probe.call("close", shell["hwnd"])
 
     def test_cleared_check_box_means_no_shortcut_and_reinstall_overwrites(self):
-        shortcut = self.desktop() / SHORTCUT
+        shortcut = self.desktop() / pages.SHORTCUT
         for run in ("first", "again over a read-only file"):
             with self.subTest(run):
                 shortcut.unlink(missing_ok=True)
                 program, welcome = self.start()
                 _, progress, _ = self.install(program, welcome)
-                self.session.wait_pixel(progress, 306, 218, FACE, timeout=10)
-                self.session.click(progress, *CHECK_BOX)
+                self.session.wait_pixel(progress, *pages.FINISH_FACE, pages.FACE, timeout=10)
+                self.session.click(progress, *pages.CHECK_BOX)
                 self.session.wait_until(
                     lambda: any(c["class"] == "Button" and c.get("check") == 0
                                 for c in self.session.children(progress)), "the check box cleared")
-                self.session.click(progress, *NEXT)
+                self.session.click(progress, *pages.NEXT)
                 self.assertEqual(program.wait(), 0)
                 self.assertFalse(shortcut.exists(), "no shortcut with the box cleared")
                 self.check_installed_tree(self.folder)
-                for window in self.session.windows():
-                    if window["title"] == TOP:
-                        self.session.probe.call("close", window["hwnd"])
-                readme = next(p for p in (self.folder / TOP).iterdir() if p.suffix == ".txt")
+                self.close_shell_windows()
+                readme = next(p for p in (self.folder / pages.INSTALLED).iterdir() if p.suffix == ".txt")
                 readme.write_bytes(b"changed by the user")
                 readme.chmod(0o444)
 
     def test_escape_or_the_close_box_on_the_progress_page_skips_the_finish(self):
-        shortcut = self.desktop() / SHORTCUT
+        shortcut = self.desktop() / pages.SHORTCUT
         for how in ("Escape when first seen", "close box clicked once finished"):
             with self.subTest(how):
                 shortcut.unlink(missing_ok=True)
-                (self.folder / ARCHIVE).unlink(missing_ok=True)
-                shutil.rmtree(self.folder / TOP, ignore_errors=True)
+                (self.folder / pages.ARCHIVE).unlink(missing_ok=True)
+                shutil.rmtree(self.folder / pages.INSTALLED, ignore_errors=True)
                 program, welcome = self.start()
                 _, progress, _ = self.install(program, welcome)
                 if how.startswith("Escape"):
                     self.session.key("Escape", window=progress)
                 else:
-                    self.session.wait_pixel(progress, *FINISH_FACE, FACE, timeout=10)
+                    self.session.wait_pixel(progress, *pages.FINISH_FACE, pages.FACE, timeout=10)
                     self.session.click(progress, *self.close_box(progress))
                 self.assertEqual(program.wait(), 0)
-                self.assertTrue((self.folder / ARCHIVE).exists(), "the temporary archive is left")
+                self.assertTrue((self.folder / pages.ARCHIVE).exists(), "the temporary archive is left")
                 self.assertFalse(shortcut.exists())
                 self.check_installed_tree(self.folder)
 
@@ -515,11 +474,11 @@ class Installer(unittest.TestCase):
                         self.read_only(run / "子目录")
                 program = self.session.launch(run / "QuorvexSetup.exe")
                 self.addCleanup(program.kill)
-                welcome = self.session.window(INSTALLER, pid=program.pid)
+                welcome = self.session.window(pages.INSTALLER, pid=program.pid)
                 progress, _ = self.failed_run(program, welcome, into_sub_folder=run.name != "readonly-run")
-                self.assertFalse((run / ARCHIVE).exists(), "no temporary archive is left")
+                self.assertFalse((run / pages.ARCHIVE).exists(), "no temporary archive is left")
                 target = run if run.name == "readonly-run" else run / "子目录"
-                written = list((target / TOP).rglob("*")) if (target / TOP).exists() else []
+                written = list((target / pages.INSTALLED).rglob("*")) if (target / pages.INSTALLED).exists() else []
                 if case.endswith("full"):
                     self.assertTrue(written, "the run got as far as the space allowed")
                 else:
@@ -539,7 +498,7 @@ class Installer(unittest.TestCase):
         for name, how, lands in cases:
             with self.subTest(name):
                 shutil.rmtree(self.folder / "子目录", ignore_errors=True)
-                shutil.rmtree(self.folder / TOP, ignore_errors=True)
+                shutil.rmtree(self.folder / pages.INSTALLED, ignore_errors=True)
                 (self.folder / "子目录").mkdir()
                 program, welcome = self.start()
                 folder = self.to_folder(program, self.to_style(program, welcome))
@@ -557,30 +516,28 @@ class Installer(unittest.TestCase):
                 else:
                     # No tick can come between: one xdotool run, a few milliseconds.
                     rx, ry = self.session.to_root(folder, *row)
-                    nx, ny = self.session.to_root(folder, *NEXT)
-                    self.session._input("mousemove", rx, ry, "click", "--repeat", "2", "--delay", "40", "1",
+                    nx, ny = self.session.to_root(folder, *pages.NEXT)
+                    self.session.xdotool("mousemove", rx, ry, "click", "--repeat", "2", "--delay", "40", "1",
                                         "mousemove", nx, ny, "click", "1")
                 if how != "double+install":
                     time.sleep(0.3)  # several ticks
-                    self.session.click(folder, *NEXT)
-                progress = self.session.window(PROGRESS, pid=program.pid, timeout=60)
-                self.session.wait_pixel(progress, 306, 218, FACE, timeout=10)
-                self.session.click(progress, *NEXT)
+                    self.session.click(folder, *pages.NEXT)
+                progress = pages.wait(self.session, program, pages.PROGRESS, timeout=60)
+                self.session.wait_pixel(progress, *pages.FINISH_FACE, pages.FACE, timeout=10)
+                self.session.click(progress, *pages.NEXT)
                 self.assertEqual(program.wait(), 0)
                 target = self.folder / lands if lands else self.folder
                 self.check_installed_tree(target)
                 other = self.folder if lands else self.folder / "子目录"
-                self.assertFalse((other / TOP).exists(), f"nothing installed into {other}")
-                for window in self.session.windows():
-                    if window["title"] == TOP:
-                        self.session.probe.call("close", window["hwnd"])
+                self.assertFalse((other / pages.INSTALLED).exists(), f"nothing installed into {other}")
+                self.close_shell_windows()
 
     def test_keyboard_alone_clears_the_check_box(self):
-        shortcut = self.desktop() / SHORTCUT
+        shortcut = self.desktop() / pages.SHORTCUT
         shortcut.unlink(missing_ok=True)
         program, welcome = self.start()
         _, progress, _ = self.install(program, welcome)
-        self.session.wait_pixel(progress, *FINISH_FACE, FACE, timeout=10)
+        self.session.wait_pixel(progress, *pages.FINISH_FACE, pages.FACE, timeout=10)
         box = next(c for c in self.session.children(progress) if c["title"] == "创建桌面快捷方式")
         self.assertEqual(box["check"], 1)
         self.session.key("Tab", window=progress)
@@ -591,7 +548,7 @@ class Installer(unittest.TestCase):
         self.session.wait_until(
             lambda: next(c for c in self.session.children(progress) if c["hwnd"] == box["hwnd"])["check"] == 0,
             "Space to clear the check box", timeout=5)
-        self.session.click(progress, *NEXT)
+        self.session.click(progress, *pages.NEXT)
         self.assertEqual(program.wait(), 0)
         self.assertFalse(shortcut.exists(), "no shortcut with the box cleared")
         self.check_installed_tree(self.folder)
@@ -602,26 +559,26 @@ class Installer(unittest.TestCase):
         # that remembered folder ("=S:"), which "S:" alone would name.
         drive, exe = self.on_drive()
         (drive / "上次").mkdir()
-        shortcut = self.desktop() / SHORTCUT
+        shortcut = self.desktop() / pages.SHORTCUT
         shortcut.unlink(missing_ok=True)
         program = self.session.launch_with(exe, cwd=str(self.folder), env={"=S:": "S:\\上次"})
         self.addCleanup(program.kill)
-        welcome = self.session.window(INSTALLER, pid=program.pid)
+        welcome = self.session.window(pages.INSTALLER, pid=program.pid)
         folder = self.to_folder(program, self.to_style(program, welcome))
         self.assertEqual(self.tree_shows(folder), [(0, "S:", True), (1, "上次", False)],
                          "the drive alone is the chain, chosen, its folder listed")
-        self.session.click(folder, *NEXT)
-        progress = self.session.window(PROGRESS, pid=program.pid, timeout=60)
+        self.session.click(folder, *pages.NEXT)
+        progress = pages.wait(self.session, program, pages.PROGRESS, timeout=60)
         self.finish_and_end(program, progress)
         self.check_installed_tree(drive)
-        self.assertFalse((drive / "上次" / TOP).exists())
-        self.assertFalse((drive / ARCHIVE).exists(), "the temporary archive is gone")
-        self.assertEqual(self.shortcut_target(shortcut), f"S:\\{TOP}\\Quorvex.exe")
+        self.assertFalse((drive / "上次" / pages.INSTALLED).exists())
+        self.assertFalse((drive / pages.ARCHIVE).exists(), "the temporary archive is gone")
+        self.assertEqual(self.shortcut_target(shortcut), f"S:\\{pages.INSTALLED}\\Quorvex.exe")
         # The finish joins the folder "S:\" and "\QuorvexV2.4 Final Edition" as they are.
         opened = self.session.wait_until(
             lambda: [c for _, c in wine_gui.marked_processes(self.session.marker) if "explorer.exe S:" in c],
             "a shell started on the installed folder")
-        self.assertEqual(opened, [f"C:\\windows\\system32\\explorer.exe S:\\\\{TOP}"])
+        self.assertEqual(opened, [f"C:\\windows\\system32\\explorer.exe S:\\\\{pages.INSTALLED}"])
         self.close_shell_windows()
 
     def test_choosing_in_the_tree_on_a_drive(self):
@@ -636,7 +593,7 @@ class Installer(unittest.TestCase):
              [(0, "S:", False), (1, "a", True), (2, "b", False), (2, "x", False)], ["a"]),
             ("the drive item", ["Home", "Return"], [(0, "S:", True), (1, "a", False)], []),
         ]
-        shortcut = self.desktop() / SHORTCUT
+        shortcut = self.desktop() / pages.SHORTCUT
         for name, keys, after, lands in cases:
             with self.subTest(name):
                 shortcut.unlink(missing_ok=True)
@@ -645,7 +602,7 @@ class Installer(unittest.TestCase):
                 (drive / "a" / "b" / "c").mkdir()
                 program = self.session.launch_with(exe)
                 self.addCleanup(program.kill)
-                welcome = self.session.window(INSTALLER, pid=program.pid)
+                welcome = self.session.window(pages.INSTALLER, pid=program.pid)
                 folder = self.to_folder(program, self.to_style(program, welcome))
                 self.assertEqual(self.tree_shows(folder), start)
                 self.session.click(folder, 200, 20)  # on the question: the page is active
@@ -656,13 +613,14 @@ class Installer(unittest.TestCase):
                 self.session.wait_until(lambda: self.tree_shows(folder) == after, f"the tree to show {after}",
                                         timeout=5, seen=lambda: self.tree_shows(folder))
                 time.sleep(0.3)  # several ticks
-                self.session.click(folder, *NEXT)
-                progress = self.session.window(PROGRESS, pid=program.pid, timeout=60)
+                self.session.click(folder, *pages.NEXT)
+                progress = pages.wait(self.session, program, pages.PROGRESS, timeout=60)
                 self.finish_and_end(program, progress)
                 self.check_installed_tree(drive.joinpath(*lands))
-                self.assertEqual(sorted(str(p.relative_to(drive)) for p in drive.rglob(TOP)),
-                                 [str(Path(*lands, TOP))], "installed there alone")
-                self.assertEqual(self.shortcut_target(shortcut), "\\".join(["S:", *lands, TOP, "Quorvex.exe"]))
+                self.assertEqual(sorted(str(p.relative_to(drive)) for p in drive.rglob(pages.INSTALLED)),
+                                 [str(Path(*lands, pages.INSTALLED))], "installed there alone")
+                self.assertEqual(self.shortcut_target(shortcut),
+                                 "\\".join(["S:", *lands, pages.INSTALLED, "Quorvex.exe"]))
                 self.close_shell_windows()
 
 

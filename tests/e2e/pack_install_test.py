@@ -14,6 +14,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import pages  # noqa: E402
 import run_installer  # noqa: E402
 import wine_gui  # noqa: E402
 
@@ -73,7 +74,7 @@ def test(exe: Path, tree: Path) -> int:
     if code != 0:
         print(f"FAIL: the installer ended with status {code}")
         return 1
-    got, want = listing(folder / run_installer.INSTALLED), listing(tree)
+    got, want = listing(folder / pages.INSTALLED), listing(tree)
     problems = []
     for name in sorted(set(got) | set(want)):
         if name not in got:

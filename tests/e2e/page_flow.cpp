@@ -1,23 +1,24 @@
-// A stand-in for the installer's first pages, with their titles, sizes and button spots:
-// welcome (no child windows), style (two radio buttons, same title), folder (its own
-// title). The buttons are drawn, not child windows, as on the real pages. Titles are GBK,
-// through the ANSI calls.
+// A stand-in for the installer's first pages, with the titles, size, button spots and
+// radio buttons the end-to-end tests know them by (page_facts.h, written from pages.py):
+// welcome, style, folder. The buttons are drawn, not child windows, as on the real pages.
+// Titles are GBK, through the ANSI calls.
 //
-// next (304,216 80x30) goes on; on the folder page it ends the program with 0 and shows
-// no progress page, which a walk of the installer must report as a failure. exit
-// (8,216 80x30) ends it with 1, Escape with 0.
+// next goes on; on the folder page it ends the program with 0 and shows no progress page,
+// which a walk of the installer must report as a failure. exit ends it with 1, Escape
+// with 0.
 #include <windows.h>
+
+#include "page_facts.h"
 
 namespace {
 
-const RECT kNext = {304, 216, 384, 246};
-const RECT kExit = {8, 216, 88, 246};
-const char* const kTitles[] = {"Quorvex安装程序", "Quorvex安装程序", "欢迎安装 Quorvex"};
 const COLORREF kPageColours[] = {RGB(240, 240, 240), RGB(220, 235, 250), RGB(250, 235, 220)};
+
+const int kFolderPage = int(sizeof kTitles / sizeof *kTitles) - 1;  // where next installs
 
 int g_page = 0;
 int g_exit_code = 0;
-HWND g_radios[2];
+HWND g_radios[kMostRadios];
 
 void Quit(HWND hwnd, int code) {
   g_exit_code = code;
@@ -31,15 +32,12 @@ void ShowPage(HWND hwnd, int page) {
     if (radio) DestroyWindow(radio);
     radio = nullptr;
   }
-  if (page == 1) {
-    const char* labels[] = {"经典", "2.0"};
-    for (int i = 0; i < 2; ++i)
-      g_radios[i] = CreateWindowExA(0, "Button", labels[i],
-                                    WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | (i ? 0 : WS_GROUP),
-                                    40, 60 + 40 * i, 120, 24, hwnd, HMENU(INT_PTR(101 + i)),
-                                    nullptr, nullptr);
-    SendMessageA(g_radios[0], BM_SETCHECK, BST_CHECKED, 0);
-  }
+  for (int i = 0; i < kRadios[page]; ++i)
+    g_radios[i] = CreateWindowExA(0, "Button", i ? "2.0" : "经典",
+                                  WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | (i ? 0 : WS_GROUP),
+                                  40, 60 + 40 * i, 120, 24, hwnd, HMENU(INT_PTR(101 + i)), nullptr,
+                                  nullptr);
+  if (g_radios[0]) SendMessageA(g_radios[0], BM_SETCHECK, BST_CHECKED, 0);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
@@ -63,7 +61,7 @@ LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(hwnd, &paint);
-      DrawButton(dc, kNext, g_page == 2 ? "安装" : "下一步");
+      DrawButton(dc, kNext, g_page == kFolderPage ? "安装" : "下一步");
       DrawButton(dc, kExit, "退出");
       EndPaint(hwnd, &paint);
       return 0;
@@ -71,7 +69,7 @@ LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     case WM_LBUTTONUP: {
       POINT p = {short(LOWORD(lparam)), short(HIWORD(lparam))};
       if (PtInRect(&kNext, p)) {
-        if (g_page == 2)
+        if (g_page == kFolderPage)
           Quit(hwnd, 0);
         else
           ShowPage(hwnd, g_page + 1);
@@ -100,12 +98,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   window_class.lpszClassName = "QuorvexPageFlow";
   RegisterClassA(&window_class);
 
-  const int width = 402, height = 288;
   HWND hwnd = CreateWindowExA(0, window_class.lpszClassName, kTitles[0],
                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                              (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                              (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
-                              nullptr, nullptr, instance, nullptr);
+                              (GetSystemMetrics(SM_CXSCREEN) - kPageWidth) / 2,
+                              (GetSystemMetrics(SM_CYSCREEN) - kPageHeight) / 2, kPageWidth,
+                              kPageHeight, nullptr, nullptr, instance, nullptr);
   if (!hwnd) return 3;
   ShowPage(hwnd, 0);
   ShowWindow(hwnd, SW_SHOW);

@@ -28,18 +28,16 @@ import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import pages  # noqa: E402
 import run_installer  # noqa: E402
 import wine_gui  # noqa: E402
+from screenshot import Screenshot, read_png  # noqa: E402
 
 REFERENCES = Path(__file__).resolve().parent / "references"
 UPDATE = "--update" in sys.argv
 DRIVE = "r:"  # p: and q: belong to other tests
-INSTALLER, FOLDER, PROGRESS, CONFIRM = "Quorvex安装程序", "欢迎安装 Quorvex", "正在安装 Quorvex", "信息："
-NEXT, EXIT, CLASSIC = (344, 231), (48, 231), (230, 196)
-FACE_PROBE, FACE = (306, 218), (6, 174, 219)
 LOCALE = os.environ.get("QUORVEX_WINE_LOCALE", "zh_CN.UTF-8")
 CODE_PAGE = "gbk" if LOCALE.startswith("zh_CN") else "cp1252"
-SETTINGS = "Quorvex设置.ini"
 
 
 # Under another code page the caption's close button is drawn by the system from its own
@@ -47,13 +45,13 @@ SETTINGS = "Quorvex设置.ini"
 MASKS = {} if CODE_PAGE == "gbk" else {name: [(380, 2, 400, 20)] for name in ("progress", "finished", "failed")}
 
 
-def masked(shot: wine_gui.Screenshot, boxes) -> wine_gui.Screenshot:
+def masked(shot: Screenshot, boxes) -> Screenshot:
     rgb = bytearray(shot.rgb)
     for left, top, right, bottom in boxes:
         for y in range(top, min(bottom, shot.height)):
             for x in range(left, min(right, shot.width)):
                 rgb[3 * (y * shot.width + x) : 3 * (y * shot.width + x) + 3] = b"\0\0\0"
-    return wine_gui.Screenshot(shot.path, shot.width, shot.height, bytes(rgb))
+    return Screenshot(shot.path, shot.width, shot.height, bytes(rgb))
 
 
 def payload_names() -> list[str]:
@@ -68,12 +66,7 @@ def system_name(name: str) -> str:
     return name.encode("gbk").decode(CODE_PAGE)
 
 
-def read_png(path: Path) -> wine_gui.Screenshot:
-    done = subprocess.run(["convert", str(path), "-depth", "8", "ppm:-"], capture_output=True, check=True)
-    return wine_gui.Screenshot(path, *wine_gui.parse_ppm(done.stdout))
-
-
-def differences(seen: wine_gui.Screenshot, reference: wine_gui.Screenshot) -> str:
+def differences(seen: Screenshot, reference: Screenshot) -> str:
     """Empty when the two are the same picture; else what differs and where."""
     if (seen.width, seen.height) != (reference.width, reference.height):
         return f"size {seen.width}x{seen.height}, the reference is {reference.width}x{reference.height}"
@@ -92,7 +85,7 @@ class Pictures(unittest.TestCase):
     def setUpClass(cls):
         cls.session = wine_gui.Session("pictures" if CODE_PAGE == "gbk" else "pictures-" + CODE_PAGE).__enter__()
         cls.exe = cls.session.bin / "QuorvexSetup.exe"
-        cls.settings = cls.session.prefix / "drive_c" / system_name(SETTINGS)
+        cls.settings = cls.session.prefix / "drive_c" / system_name(pages.SETTINGS)
         # R: is ours for the whole run; a link left by a killed run is replaced.
         cls.drive = cls.session.artifacts / "drive"
         cls.link = cls.session.prefix / "dosdevices" / DRIVE
@@ -106,7 +99,7 @@ class Pictures(unittest.TestCase):
         cls.session.close()
         cls.link.unlink(missing_ok=True)
         cls.settings.unlink(missing_ok=True)
-        for shortcut in cls.session.prefix.glob("drive_c/users/*/Desktop/QuorvexV2.4.lnk"):
+        for shortcut in cls.session.prefix.glob(f"drive_c/users/*/Desktop/{pages.SHORTCUT}"):
             shortcut.unlink()
 
     def start(self, *chain):
@@ -142,23 +135,17 @@ class Pictures(unittest.TestCase):
                 subprocess.run(["compare", str(seen.path), str(reference), str(diff)], capture_output=True)
                 self.fail(f"{name}: {differ}; seen {seen.path}, reference {reference}, diff {diff}")
 
-    def page(self, program, title, radios=None, timeout=None):
-        def shown():
-            for w in self.session.windows():
-                if w["pid"] == program.pid and w["title"] == title:
-                    if radios is None or run_installer.buttons(self.session.children(w)) == radios:
-                        return w
-            return None
-        return self.session.wait_until(shown, f"a page titled {title!r}", timeout=timeout)
+    def page(self, program, page, timeout=None):
+        return pages.wait(self.session, program, page, timeout)
 
     def test_every_page_of_an_install(self):
         folder, program = self.start("Setup", "Quorvex")
-        welcome = self.page(program, INSTALLER, radios=0)
+        welcome = self.page(program, pages.WELCOME)
         self.matches("welcome", welcome)
 
         # The exit box over the page, then back to it.
-        self.session.click(welcome, *EXIT)
-        box = self.session.window(CONFIRM, pid=program.pid)
+        self.session.click(welcome, *pages.EXIT)
+        box = self.session.window(pages.CONFIRM, pid=program.pid)
         rects = [welcome["rect"], box["rect"]]
         both = [min(r[0] for r in rects), min(r[1] for r in rects), max(r[2] for r in rects),
                 max(r[3] for r in rects)]
@@ -166,38 +153,38 @@ class Pictures(unittest.TestCase):
             self.matches("exit-box", dict(box, rect=both))
         else:
             texts = [c["title"] for c in self.session.children(box) if c["class"] == "Static" and c["title"]]
-            self.assertEqual((box["title"], texts), (CONFIRM, ["确认退出安装 Quorvex？"]))
+            self.assertEqual((box["title"], texts), (pages.CONFIRM, ["确认退出安装 Quorvex？"]))
         self.session.key("Escape", window=box)
         self.session.wait_gone(box)
         self.session.wait_until(lambda: self.session.refresh(welcome)["enabled"], "the welcome page enabled again")
 
-        self.session.click(welcome, *NEXT)
-        style = self.page(program, INSTALLER, radios=2)
+        self.session.click(welcome, *pages.NEXT)
+        style = self.page(program, pages.STYLE)
         self.matches("style", style)
-        self.session.click(style, *CLASSIC)
+        self.session.click(style, *pages.CLASSIC)
         self.session.wait_until(lambda: any(c["title"] == "经典风格" and c["check"] == 1
                                             for c in self.session.children(style)), "the classic style chosen")
         self.matches("style-classic", style)
 
-        self.session.click(style, *NEXT)
-        page = self.page(program, FOLDER)
+        self.session.click(style, *pages.NEXT)
+        page = self.page(program, pages.FOLDER)
         self.matches("folder", page)
         self.assertEqual(sorted(p.name for p in self.settings.parent.glob("Quorvex*.ini")), [self.settings.name])
 
-        self.session.click(page, *NEXT)
-        progress = self.page(program, PROGRESS, timeout=60)
+        self.session.click(page, *pages.NEXT)
+        progress = self.page(program, pages.PROGRESS, timeout=60)
         # Its thread sleeps a second before the finish button: only the grabs can tell.
         self.matches("progress", progress, idle=False)
-        self.session.wait_pixel(progress, *FACE_PROBE, FACE, timeout=10)
+        self.session.wait_pixel(progress, *pages.FINISH_FACE, pages.FACE, timeout=10)
         self.matches("finished", progress)
 
-        self.session.click(progress, *NEXT)
+        self.session.click(progress, *pages.NEXT)
         self.assertEqual(program.wait(), 0)
         installed = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.name != "QuorvexSetup.exe")
         wanted = sorted(system_name(n) for n in payload_names())
         self.assertEqual(installed, wanted, "the installed names, as the A functions write them")
         shell = self.session.wait_until(
-            lambda: next((w for w in self.session.windows() if w["title"] == run_installer.INSTALLED
+            lambda: next((w for w in self.session.windows() if w["title"] == pages.INSTALLED
                           and w["pid"] != program.pid), None), "the shell window of the installed folder")
         self.session.probe.call("close", shell["hwnd"])
         self.session.wait_gone(shell)
@@ -205,14 +192,14 @@ class Pictures(unittest.TestCase):
     def test_failed_install(self):
         # A file where the application's folder must go: the run fails.
         folder, program = self.start("failed")
-        (folder / run_installer.INSTALLED).write_bytes(b"")
-        page = self.page(program, INSTALLER, radios=0)
-        self.session.click(page, *NEXT)
-        page = self.page(program, INSTALLER, radios=2)
-        self.session.click(page, *NEXT)
-        page = self.page(program, FOLDER)
-        self.session.click(page, *NEXT)
-        progress = self.page(program, PROGRESS, timeout=60)
+        (folder / pages.INSTALLED).write_bytes(b"")
+        page = self.page(program, pages.WELCOME)
+        self.session.click(page, *pages.NEXT)
+        page = self.page(program, pages.STYLE)
+        self.session.click(page, *pages.NEXT)
+        page = self.page(program, pages.FOLDER)
+        self.session.click(page, *pages.NEXT)
+        progress = self.page(program, pages.PROGRESS, timeout=60)
         self.matches("failed", progress)
         self.session.key("Escape", window=progress)
         self.assertEqual(program.wait(), 0)

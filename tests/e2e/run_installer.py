@@ -12,8 +12,8 @@ it is new, empty, or was made here before (it holds our mark).
 
 Both use a Wine desktop of their own: the prefix's default desktop keeps the display it
 was first made with, none if a test without X made it, and then no window can open on it.
-The first two pages share their title; the style page is the one with two radio buttons
-(child windows of class Button), the welcome page has none.
+
+What the walks know of the pages, pages.py holds.
 """
 
 import os
@@ -25,21 +25,10 @@ import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import pages  # noqa: E402
 import wine_gui  # noqa: E402
 
-INSTALLER_TITLE = "Quorvex安装程序"
-FOLDER_TITLE = "欢迎安装 Quorvex"
-PROGRESS_TITLE = "正在安装 Quorvex"
-INSTALLED = "QuorvexV2.4 Final Edition"  # also the title of the shell window the finish opens
-NEXT = (304 + 40, 216 + 15)  # the middle of the 80x30 next / install / finish button, client
-FACE_PROBE = (306, 218)  # a point of the finish button's face, which is FACE once it is shown
-FACE = (6, 174, 219)
-BAR = (16, 64, 376, 88)  # the progress bar, client coordinates
 MARK = ".quorvex-run"
-
-
-def buttons(children):
-    return sum(1 for c in children if c["class"] == "Button")
 
 
 def writable(function, path, _error):
@@ -66,34 +55,13 @@ def fresh_copy(exe: Path, folder: Path) -> Path:
     return copy
 
 
-def at(shot, window, x, y):
-    """A client point of the window on a crop of its outer rectangle."""
-    return shot.pixel(x + window["client"][0] - window["rect"][0], y + window["client"][1] - window["rect"][1])
-
-
-def bar_full(shot, window):
-    y = (BAR[1] + BAR[3]) // 2
-    left, right = at(shot, window, BAR[0] + 3, y), at(shot, window, BAR[2] - 4, y)
-    return left == right and min(right) < 200
-
-
 class Walk:
     def __init__(self, session, program, out: Path):
         self.session, self.program, self.out = session, program, out
         self.number = 0
 
-    def page(self, name, title, is_it=None, timeout=None):
-        """The page's window once it is up; fails at once if the program ends first."""
-        def shown():
-            for window in self.session.windows():
-                if window["title"] == title and window["pid"] == self.program.pid:
-                    if is_it is None or is_it(self.session.children(window)):
-                        return window
-            if not self.program.running():
-                self.session.fail(f"{self.program.exe.name} ended with status {self.program.exit_code} "
-                                  f"before the {name} page (a window titled {title!r})")
-            return None
-        return self.session.wait_until(shown, f"the {name} page (a window titled {title!r})", timeout=timeout)
+    def page(self, page, timeout=None):
+        return pages.wait(self.session, self.program, page, timeout)
 
     def picture(self, name, window, idle=True):
         self.number += 1
@@ -106,36 +74,32 @@ def walk_once(session, copy: Path, out: Path) -> int:
     """One install of copy, walked page by page up to the finish; its exit status."""
     program = session.launch(copy)
     w = Walk(session, program, out)
-    for name, title, is_it in [
-        ("welcome", INSTALLER_TITLE, lambda children: buttons(children) == 0),
-        ("style", INSTALLER_TITLE, lambda children: buttons(children) == 2),
-        ("folder", FOLDER_TITLE, None),
-    ]:
-        window = w.page(name, title, is_it)
-        w.picture(name, window)
-        session.click(window, *NEXT)  # on the folder page: install, the whole run
+    for page in pages.BEFORE_INSTALL:
+        window = w.page(page)
+        w.picture(page.name, window)
+        session.click(window, *pages.NEXT)  # on the folder page: install, the whole run
     # Shown once the run is over, its bar full; a second later the caption and the
     # finish button. The page's thread sleeps in between, and the probe's idle, if
     # asked then, waits out that second: the grabs alone decide when it is drawn.
-    progress = w.page("progress", PROGRESS_TITLE, timeout=60)
-    shot = w.picture("progress", progress, idle=False)
-    if at(shot, progress, *FACE_PROBE) == FACE:
+    progress = w.page(pages.PROGRESS, timeout=60)
+    shot = w.picture(pages.PROGRESS.name, progress, idle=False)
+    if pages.finish_shown(shot, progress):
         session.fail(f"the finish button was already up when the progress page was first pictured: {shot.path}")
-    if not bar_full(shot, progress):
+    if not pages.bar_full(shot, progress):
         session.fail(f"the progress bar is not full on the page as first seen (a failed run?): {shot.path}")
-    session.wait_pixel(progress, *FACE_PROBE, FACE, timeout=10)
+    session.wait_pixel(progress, *pages.FINISH_FACE, pages.FACE, timeout=10)
     w.picture("finished", progress)
-    session.click(progress, *NEXT)
+    session.click(progress, *pages.NEXT)
     code = program.wait()
     print(f"{copy.name} ended with status {code}", flush=True)
     if code == 0:
         shell = session.wait_until(
-            lambda: next((x for x in session.windows() if x["title"] == INSTALLED and x["pid"] != program.pid),
+            lambda: next((x for x in session.windows() if x["title"] == pages.INSTALLED and x["pid"] != program.pid),
                          None),
-            f"the shell window of the installed folder, titled {INSTALLED!r}")
+            f"the shell window of the installed folder, titled {pages.INSTALLED!r}")
         session.probe.call("close", shell["hwnd"])
         session.wait_gone(shell)
-        print(f"installed into {copy.parent / INSTALLED}", flush=True)
+        print(f"installed into {copy.parent / pages.INSTALLED}", flush=True)
     return code
 
 
@@ -173,7 +137,7 @@ def soak(exe: Path, folder: Path, out: Path, runs: int) -> int:
                     if d.parent.name != "Public"]
         if not desktops:
             session.fail(f"the prefix {session.prefix} has no user desktop folder")
-        shortcut = desktops[0] / "QuorvexV2.4.lnk"
+        shortcut = desktops[0] / pages.SHORTCUT
         first, seconds = None, []
         for run in range(1, runs + 1):
             shortcut.unlink(missing_ok=True)
@@ -183,7 +147,7 @@ def soak(exe: Path, folder: Path, out: Path, runs: int) -> int:
             seconds.append(time.monotonic() - began)
             if code != 0:
                 session.fail(f"install {run} of {runs} ended with status {code}")
-            if (copy.parent / "QuorvexV2.4.zip").exists():
+            if (copy.parent / pages.ARCHIVE).exists():
                 session.fail(f"install {run} left its temporary archive in {copy.parent}")
             if not shortcut.exists():
                 session.fail(f"install {run} wrote no desktop shortcut {shortcut}")

@@ -9,25 +9,13 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import pages  # noqa: E402
 import run_installer  # noqa: E402
 import wine_gui  # noqa: E402
+from screenshot import near, read_png  # noqa: E402
 
 RUN = wine_gui.ROOT / "scripts" / "run.sh"
 PICTURES = ["1-welcome.png", "2-style.png", "3-folder.png", "4-progress.png", "5-finished.png"]
-PAGE_BLUE = (42, 65, 133)
-CLIENT_ORIGIN = (3, 22)  # in the outer rectangle of a 402x288 page
-CAPTION = (16, 104, 200, 128)  # where the progress page's caption is written, client
-
-
-def read_png(path: Path):
-    convert = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
-    done = subprocess.run([convert, str(path), "-depth", "8", "ppm:-"], capture_output=True, check=True)
-    width, height, rgb = wine_gui.parse_ppm(done.stdout)
-    return wine_gui.Screenshot(path, width, height, rgb)
-
-
-def near(a, b, tolerance):
-    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
 class Run(unittest.TestCase):
@@ -53,28 +41,22 @@ class Run(unittest.TestCase):
         (folder / run_installer.MARK).touch()
         (folder / "left-over.txt").write_text("from an earlier run")
         bin_dir = wine_gui._default_bin()
-        installed_in_bin = (bin_dir / run_installer.INSTALLED).exists()
+        installed_in_bin = (bin_dir / pages.INSTALLED).exists()
 
         done = self.run_sh(QUORVEX_RUN_OUT=str(out))
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertEqual(done.stdout.splitlines(), [str(out / name) for name in PICTURES] + [
-            "QuorvexSetup.exe ended with status 0", f"installed into {folder.resolve() / run_installer.INSTALLED}"])
+            "QuorvexSetup.exe ended with status 0", f"installed into {folder.resolve() / pages.INSTALLED}"])
 
         # The copy ran from the emptied folder, installed there and finished: the finish
         # removes the temporary archive.
         self.assertEqual(sorted(p.name for p in folder.iterdir()),
-                         sorted([run_installer.MARK, "QuorvexSetup.exe", run_installer.INSTALLED]))
-        self.assertTrue((folder / run_installer.INSTALLED / "Quorvex.exe").is_file())
+                         sorted([run_installer.MARK, "QuorvexSetup.exe", pages.INSTALLED]))
+        self.assertTrue((folder / pages.INSTALLED / "Quorvex.exe").is_file())
         if not installed_in_bin:
-            self.assertFalse((bin_dir / run_installer.INSTALLED).exists(), "installed into the build's bin folder")
+            self.assertFalse((bin_dir / pages.INSTALLED).exists(), "installed into the build's bin folder")
 
         shots = {name: read_png(out / name) for name in PICTURES}
-        at = lambda name, x, y: shots[name].pixel(CLIENT_ORIGIN[0] + x, CLIENT_ORIGIN[1] + y)
-
-        def caption_whites(name):
-            l, t, r, b = CAPTION
-            return sum(min(at(name, x, y)) >= 200 for y in range(t, b) for x in range(l, r))
-
         # name, the button face at the next / install / finish place, bar full, caption.
         cases = [
             ("1-welcome.png", True, None, None),
@@ -86,14 +68,15 @@ class Run(unittest.TestCase):
         for name, face, bar, caption in cases:
             with self.subTest(picture=name):
                 shot = shots[name]
-                self.assertEqual((shot.width, shot.height), (402, 288))
-                self.assertTrue(near(at(name, 395, 150), PAGE_BLUE, 6), f"page blue at the right edge; {shot.path}")
-                self.assertEqual(at(name, *run_installer.FACE_PROBE) == run_installer.FACE, face, shot.path)
+                self.assertEqual((shot.width, shot.height), pages.SIZE)
+                self.assertTrue(near(shot.at(pages.PICTURED, 395, 150), pages.PAGE_BLUE, 6),
+                                f"page blue at the right edge; {shot.path}")
+                self.assertEqual(pages.finish_shown(shot, pages.PICTURED), face, shot.path)
                 if bar is not None:
-                    page = {"rect": [0, 0, 402, 288], "client": list(CLIENT_ORIGIN)}
-                    self.assertEqual(run_installer.bar_full(shot, page), bar, shot.path)
+                    self.assertEqual(pages.bar_full(shot, pages.PICTURED), bar, shot.path)
                 if caption is not None:
-                    self.assertEqual(caption_whites(name) > 40, caption, f"the completion caption; {shot.path}")
+                    self.assertEqual(pages.caption_shown(shot, pages.PICTURED), caption,
+                                     f"the completion caption; {shot.path}")
         rgbs = [shots[name].rgb for name in PICTURES]
         self.assertEqual(len(set(rgbs)), len(rgbs), "each picture shows another page")
 
@@ -150,8 +133,8 @@ class Run(unittest.TestCase):
                 # Escape goes to the active window of the focused desktop: one_window's,
                 # once it is there; until then run.sh goes on waiting.
                 def ended():
-                    session._input("windowfocus", xids[0])
-                    session._input("key", "Escape")
+                    session.xdotool("windowfocus", xids[0])
+                    session.xdotool("key", "Escape")
                     return run.poll() is not None or wine_gui.poll(lambda: run.poll() is not None, 0.5)
                 self.assertTrue(wine_gui.poll(ended, 20), "run.sh still running")
                 self.assertEqual(run.returncode, 0)

@@ -26,22 +26,18 @@ import os
 import re
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import threading
 import time
 import uuid
-import zlib
 from pathlib import Path
+
+from screenshot import HarnessError, Screenshot, grab as grab_root
 
 ROOT = Path(__file__).resolve().parents[2]
 WINE_RUN = ROOT / "scripts" / "wine-run.sh"
 SCREEN = (1024, 768)
-
-
-class HarnessError(AssertionError):
-    """A failed expectation: what was expected, what was seen, where the screenshot is."""
 
 
 def _default_bin() -> Path:
@@ -66,81 +62,6 @@ def poll(predicate, timeout: float, interval: float = 0.01):
         if time.monotonic() >= deadline:
             return None
         time.sleep(interval)
-
-
-# --- pictures -----------------------------------------------------------------------
-
-
-class Screenshot:
-    """An RGB picture of the X root, with its PNG beside it for people to look at."""
-
-    def __init__(self, path: Path, width: int, height: int, rgb: bytes):
-        self.path, self.width, self.height, self.rgb = path, width, height, rgb
-
-    def pixel(self, x: int, y: int) -> tuple[int, int, int]:
-        if not (0 <= x < self.width and 0 <= y < self.height):
-            raise HarnessError(f"pixel ({x},{y}) is outside the {self.width}x{self.height} screenshot {self.path}")
-        i = (y * self.width + x) * 3
-        return tuple(self.rgb[i : i + 3])
-
-    def crop(self, rect) -> "Screenshot":
-        """The part [left,right) x [top,bottom) of rect, clipped to the picture; unsaved."""
-        left, top = max(rect[0], 0), max(rect[1], 0)
-        right, bottom = min(rect[2], self.width), min(rect[3], self.height)
-        rows = [self.rgb[(y * self.width + left) * 3 : (y * self.width + right) * 3] for y in range(top, bottom)]
-        return Screenshot(None, right - left, bottom - top, b"".join(rows))
-
-    def save(self, path) -> "Screenshot":
-        self.path = Path(path)
-        self.path.parent.mkdir(parents=True, exist_ok=True)
-        write_png(self.path, self.width, self.height, self.rgb)
-        return self
-
-    def region_colours(self, left: int, top: int, right: int, bottom: int) -> dict:
-        """How many pixels of each colour the rectangle [left,right) x [top,bottom) holds."""
-        counts: dict = {}
-        for y in range(max(top, 0), min(bottom, self.height)):
-            row = self.rgb[(y * self.width) * 3 : (y * self.width + self.width) * 3]
-            for x in range(max(left, 0), min(right, self.width)):
-                c = tuple(row[x * 3 : x * 3 + 3])
-                counts[c] = counts.get(c, 0) + 1
-        return counts
-
-
-def parse_ppm(data: bytes) -> tuple[int, int, bytes]:
-    """Width, height and 8-bit RGB bytes of a binary PPM (P6), 8 or 16 bits a sample."""
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos : pos + 1].isspace():
-            pos += 1
-        if data[pos : pos + 1] == b"#":
-            pos = data.index(b"\n", pos) + 1
-            continue
-        end = pos
-        while not data[end : end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    if fields[0] != b"P6":
-        raise ValueError(f"not a binary PPM: {fields[0]!r}")
-    width, height, maxval = int(fields[1]), int(fields[2]), int(fields[3])
-    pixels = data[pos + 1 :]
-    if maxval > 255:  # big-endian 16-bit samples: keep the high byte
-        pixels = pixels[0 : width * height * 6 : 2]
-    if len(pixels) < width * height * 3:
-        raise ValueError("truncated PPM")
-    return width, height, bytes(pixels[: width * height * 3])
-
-
-def write_png(path: Path, width: int, height: int, rgb: bytes) -> None:
-    def chunk(kind: bytes, body: bytes) -> bytes:
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-
-    stride = width * 3
-    raw = b"".join(b"\0" + rgb[y * stride : (y + 1) * stride] for y in range(height))
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b"")
-    path.write_bytes(png)
 
 
 # --- the probe ----------------------------------------------------------------------
@@ -468,7 +389,7 @@ class Session:
 
     def move(self, window, x: int, y: int) -> None:
         rx, ry = self.to_root(window, x, y)
-        self._input("mousemove", rx, ry)
+        self.xdotool("mousemove", rx, ry)
 
     def click(self, window, x: int, y: int, button: int = 1, double: bool = False) -> None:
         """A real click (XTEST) at client point (x, y) of the window."""
@@ -479,7 +400,7 @@ class Session:
         repeat = ["--repeat", "2", "--delay", "60"] if double else []
         # No --sync: the X server keeps the order of XTEST events anyway, and xdotool's
         # --sync waits 15 s when the pointer is already there.
-        self._input("mousemove", rx, ry, "click", *repeat, button)
+        self.xdotool("mousemove", rx, ry, "click", *repeat, button)
 
     def double_click(self, window, x: int, y: int) -> None:
         self.click(window, x, y, double=True)
@@ -511,10 +432,12 @@ class Session:
                             seen=lambda: f"foreground {self.foreground()}")
         # Two calls: chained after windowfocus, xdotool would send the keys as synthetic
         # events to that window rather than through XTEST.
-        self._input("windowfocus", self.desktop_xid)
-        self._input("key", "--delay", "30", *names)
+        self.xdotool("windowfocus", self.desktop_xid)
+        self.xdotool("key", "--delay", "30", *names)
 
-    def _input(self, *args) -> None:
+    def xdotool(self, *args) -> None:
+        """Real input through XTEST: xdotool's commands, points in X root coordinates
+        (to_root). Chained in one call, they follow each other within milliseconds."""
         done = subprocess.run(["xdotool", *[str(a) for a in args]], env=self.env, capture_output=True,
                               text=True, timeout=30)
         if done.returncode:
@@ -527,14 +450,11 @@ class Session:
         self._shots += 1
         if path is None:
             path = self.artifacts / f"{self._shots:02d}-{name or 'screen'}.png"
-        return self._grab().save(path)
+        return self.grab().save(path)
 
-    def _grab(self) -> Screenshot:
-        done = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
-                              capture_output=True, timeout=30)
-        if done.returncode:
-            raise HarnessError(f"import failed: {done.stderr.decode(errors='replace').strip()}")
-        return Screenshot(None, *parse_ppm(done.stdout))
+    def grab(self) -> Screenshot:
+        """The X root now; unsaved."""
+        return grab_root(self.env)
 
     def settled_shot(self, window, path, timeout: float | None = None, idle: bool = True) -> Screenshot:
         """The window's outer rectangle as a person would see it, saved as PNG: once its
@@ -548,10 +468,10 @@ class Session:
             ok, _ = self.probe.call("idle", _hwnd(window), int(timeout * 1000))
             if not ok:
                 self.fail(f"window {window['title']!r} still busy painting (or gone) after {timeout} s")
-        last = self._grab().crop(window["rect"])
+        last = self.grab().crop(window["rect"])
         while True:
             time.sleep(0.1)
-            shot = self._grab().crop(window["rect"])
+            shot = self.grab().crop(window["rect"])
             if shot.rgb == last.rgb and len(set(shot.rgb[i : i + 3] for i in range(0, len(shot.rgb), 3))) > 1:
                 return shot.save(path)
             if time.monotonic() >= deadline:
@@ -566,7 +486,7 @@ class Session:
         colour = tuple(colour)
         deadline = time.monotonic() + timeout
         while True:
-            shot = self._grab()
+            shot = self.grab()
             seen = shot.pixel(rx, ry)
             if seen == colour:
                 return shot
