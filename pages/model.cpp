@@ -55,7 +55,8 @@ std::vector<PropertySpec> LabelProperties() {
           Code(kBorder, "border", 0, 6, 0), Int(kGradientBorderSize, "gradient border size", 8),
           Colour(kGradientBorderColour1, "gradient border colour 1", kGrey),
           Colour(kGradientBorderColour2, "gradient border colour 2", kWhite),
-          Colour(kGradientBorderColour3, "gradient border colour 3", kGrey), Of(kFont, "font", ValueType::Font),
+          Colour(kGradientBorderColour3, "gradient border colour 3", kGrey),
+          Of(kFont, "font", ValueType::Font),
           Colour(kTextColour, "text colour", Rgb(0, 0, 0)), Colour(kBackColour, "back colour", kDefaultColour),
           Of(kPicture, "picture", ValueType::Picture), Code(kPictureMode, "picture mode", 0, 2, 1),
           Code(kGradientBackground, "gradient background", 0, 8, 0),
@@ -82,8 +83,10 @@ std::vector<PropertySpec> ButtonProperties(const char* caption, bool withData) {
   std::vector<PropertySpec> p = {
       Of(kPicture, "picture", ValueType::Picture), Bool(kPushLike, "push-like", false),
       Bool(kFlat, "flat", false), Txt(kCaption, "caption", caption),
-      Bool(kTextOnLeft, "text on the left", false), Code(kHorizontalAlignment, "horizontal alignment", 0, 2, 0),
-      Code(kVerticalAlignment, "vertical alignment", 0, 2, 1), Colour(kTextColour, "text colour", Rgb(0, 0, 0)),
+      Bool(kTextOnLeft, "text on the left", false),
+      Code(kHorizontalAlignment, "horizontal alignment", 0, 2, 0),
+      Code(kVerticalAlignment, "vertical alignment", 0, 2, 1),
+      Colour(kTextColour, "text colour", Rgb(0, 0, 0)),
       Colour(kBackColour, "back colour", kDefaultColour), Of(kFont, "font", ValueType::Font),
       Bool(kSelected, "selected", false)};
   if (withData) {

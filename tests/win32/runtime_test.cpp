@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/descriptions/builder.h"
 #include "pages/model.h"
 #include "pages/runtime.h"
 #include "payload/zip_unit.h"
@@ -203,7 +204,8 @@ class RuntimeTest : public ::testing::Test {
 constexpr int32_t kPageA = 901, kPageB = 902;
 
 TEST_F(RuntimeTest, LoadRaisesCreatedMovedResizedWhileHiddenThenShowsCentred) {
-  Use({MakePage(kPageA, {MakeUnit("标签1", Kind::Label, "", 8, 8, 100, 20)}, {Number(window::kPosition, 1)})});
+  Use({MakePage(kPageA, {MakeUnit("标签1", Kind::Label, "", 8, 8, 100, 20)},
+                {Number(window::kPosition, 1)})});
   int visibleInCreated = -1, windowVisibleInCreated = -1, leftInCreated = -1;
   log_.onCreated = [&] {
     visibleInCreated = rt::ReadNumber(kPageA, "标签1", kVisible);
@@ -383,7 +385,8 @@ TEST_F(RuntimeTest, RadioButtonsOfOneParentExcludeEachOtherAsReadThroughSelected
   Use({MakePage(kPageA, {MakeUnit("单选框1", Kind::RadioBox, "", 8, 8, 100, 20, {Number(radioBox::kSelected, 1)},
                                   {{kClick, OnClick}}),
                          MakeUnit("单选框2", Kind::RadioBox, "", 8, 30, 100, 20),
-                         MakeUnit("单选框3", Kind::RadioBox, "图片框1", 0, 0, 100, 20, {Number(radioBox::kSelected, 1)}),
+                         MakeUnit("单选框3", Kind::RadioBox, "图片框1", 0, 0, 100, 20,
+                                  {Number(radioBox::kSelected, 1)}),
                          MakeUnit("图片框1", Kind::PicBox, "", 120, 8, 120, 60)})});
   ASSERT_TRUE(rt::LoadPage(kPageA));
   auto selected = [](const char* unit) { return rt::ReadNumber(kPageA, unit, radioBox::kSelected); };
@@ -414,7 +417,8 @@ TEST_F(RuntimeTest, TabReachesEveryTabStopInPageOrderContainersIncluded) {
   hidden.visible = false;
   UnitDescription disabled = stop(MakeUnit("选择框8", Kind::CheckBox, "", 120, 200, 100, 20));
   disabled.disabled = true;
-  Use({MakePage(kPageA, {stop(MakeUnit("单选框1", Kind::RadioBox, "", 8, 8, 100, 20, {Number(radioBox::kSelected, 1)})),
+  Use({MakePage(kPageA, {stop(MakeUnit("单选框1", Kind::RadioBox, "", 8, 8, 100, 20,
+                                       {Number(radioBox::kSelected, 1)})),
                          stop(MakeUnit("选择框1", Kind::CheckBox, "图片框1", 4, 4, 100, 20)),
                          stop(MakeUnit("选择框2", Kind::CheckBox, "图片框1", 4, 30, 100, 20), false), hidden,
                          disabled, stop(MakeUnit("单选框2", Kind::RadioBox, "", 8, 170, 100, 20)),
@@ -570,7 +574,8 @@ TEST_F(RuntimeTest, FolderTreeFilledFromAWrittenFolder) {
 }
 
 TEST_F(RuntimeTest, SlowTickHandlerGetsNoBurstOfQueuedTicks) {
-  Use({MakePage(kPageA, {MakeUnit("时钟1", Kind::Timer, "", 0, 0, 10, 10, {Number(timer::kInterval, 50)}, {{kTick, OnTick}})})});
+  Use({MakePage(kPageA,
+                {MakeUnit("时钟1", Kind::Timer, "", 0, 0, 10, 10, {Number(timer::kInterval, 50)}, {{kTick, OnTick}})})});
   ASSERT_TRUE(rt::LoadPage(kPageA));
   log_.tickSleepMs = 300;
   size_t ticksBeforeStop = 0, ticksAfterStop = 0;
@@ -706,6 +711,27 @@ TEST_F(RuntimeTest, ProfileItemsWriteAndDelete) {
   EXPECT_EQ(test::ReadBytes(file).find("功能区状态"), std::string::npos);
   EXPECT_TRUE(rt::WriteProfileItem(file.c_str(), "其他", nullptr, nullptr));
   EXPECT_EQ(test::ReadBytes(file).find("其他"), std::string::npos);
+}
+
+// A unit reads the first stored setting of an index, so what a page says where it declares
+// a unit must replace the shorthand's setting, not stand after it.
+TEST(PageBuilder, WhatADeclarationSaysReplacesTheShorthandsSetting) {
+  const UnitDescription plain = build::PageWindow("页");
+  const UnitDescription boxed = build::PageWindow("页").Set(window::kControlBox, 1);
+  EXPECT_EQ(plain.NumberOf(window::kControlBox), 0);
+  EXPECT_EQ(boxed.NumberOf(window::kControlBox), 1);
+  EXPECT_EQ(boxed.settings.size(), plain.settings.size());
+
+  const UnitDescription ticking =
+      build::Declare(1, "时钟1", Kind::Timer, "", {0, 0, 26, 26}, {}).Set(timer::kInterval, 50);
+  EXPECT_EQ(ticking.NumberOf(timer::kInterval), 50) << "a setting the shorthand did not give is added";
+
+  const UnitDescription flagged =
+      build::Declare(2, "选择框1", Kind::CheckBox, "", {0, 0, 80, 24}, {}).Hidden().TabStop();
+  EXPECT_FALSE(flagged.visible);
+  EXPECT_TRUE(flagged.tabStop);
+  EXPECT_TRUE(plain.visible);
+  EXPECT_FALSE(plain.tabStop);
 }
 
 TEST(RuntimeCommands, JoinTextsAndFiles) {
