@@ -33,23 +33,25 @@ void OnProgressCreated() {
   if (result != 1) {
     outcome = Outcome::Failed;
     runtime::RemoveFile(TempArchive().c_str());
-    runtime::WriteText(kProgressPage, "标签6", 8, "Quorvex 安装失败！");
+    runtime::WriteText(kProgressPage, "标签6", pages::label::kCaption, "Quorvex 安装失败！");
   }
 }
 
-void OnExtractProgress(int32_t percentage) { runtime::WriteNumber(kProgressPage, "进度条1", 13, percentage); }
+void OnExtractProgress(int32_t percentage) {
+  runtime::WriteNumber(kProgressPage, "进度条1", pages::processBar::kPosition, percentage);
+}
 
 void OnProgressTimer() {
   if (outcome != Outcome::Running) return;
-  if (runtime::ReadNumber(kProgressPage, "进度条1", 13) != 100) return;
+  if (runtime::ReadNumber(kProgressPage, "进度条1", pages::processBar::kPosition) != 100) return;
   outcome = Outcome::Complete;
-  runtime::WriteText(kProgressPage, "标签6", 8, "Quorvex 安装完成！");
+  runtime::WriteText(kProgressPage, "标签6", pages::label::kCaption, "Quorvex 安装完成！");
   runtime::Sleep(1000);
-  runtime::WriteNumber(kProgressPage, "图形按钮2", 5, 1);
+  runtime::WriteNumber(kProgressPage, "图形按钮2", pages::kVisible, 1);
 }
 
 void OnFinish() {
-  if (runtime::ReadNumber(kProgressPage, "选择框1", 18) == 1) {
+  if (runtime::ReadNumber(kProgressPage, "选择框1", pages::checkBox::kSelected) == 1) {
     std::string shortcut = runtime::JoinTexts({GetSpecialFolder(kDesktopFolder), kShortcutName});
     std::string target = runtime::JoinTexts({InstallFolder(), kMainProgram});
     CreateShortcut(shortcut.c_str(), target.c_str());

@@ -24,73 +24,94 @@ PropertySpec Txt(int i, const char* n, const char* d = "") {
 PropertySpec Of(int i, const char* n, ValueType t) { return {i, n, t, kMin, kMax, 0, nullptr, false}; }
 
 std::vector<PropertySpec> WindowProperties() {
-  return {Txt(8, "title"), Code(9, "border", 0, 6, 2), Colour(10, "back colour", kDefaultColour),
-          Of(11, "back picture", ValueType::Picture), Code(12, "back picture mode", 0, 3, 1),
-          Of(13, "background sound", ValueType::Sound), Code(14, "play count", 0, 2, 0),
-          Bool(15, "control box", true), Bool(16, "maximise button", false),
-          Bool(17, "minimise button", false), Code(18, "position", 0, 3, 1), Bool(19, "movable", true),
-          Of(20, "icon", ValueType::Icon), Bool(21, "Enter moves focus", false),
-          Bool(22, "Esc closes", true), Bool(23, "F1 opens help", false), Txt(24, "help file"),
-          Int(25, "help context"), Bool(26, "show in taskbar", true), Bool(27, "drag anywhere", false),
-          Code(28, "shape", 0, 29, 0), Bool(29, "always on top", false),
-          Bool(30, "keep title bar active", false), Txt(31, "window class")};
+  using namespace window;
+  return {Txt(kTitle, "title"), Code(kBorder, "border", 0, 6, 2),
+          Colour(kBackColour, "back colour", kDefaultColour),
+          Of(kBackPicture, "back picture", ValueType::Picture),
+          Code(kBackPictureMode, "back picture mode", 0, 3, 1),
+          Of(kBackgroundSound, "background sound", ValueType::Sound), Code(kPlayCount, "play count", 0, 2, 0),
+          Bool(kControlBox, "control box", true), Bool(kMaximiseButton, "maximise button", false),
+          Bool(kMinimiseButton, "minimise button", false), Code(kPosition, "position", 0, 3, 1),
+          Bool(kMovable, "movable", true), Of(kIcon, "icon", ValueType::Icon),
+          Bool(kEnterMovesFocus, "Enter moves focus", false), Bool(kEscCloses, "Esc closes", true),
+          Bool(kF1OpensHelp, "F1 opens help", false), Txt(kHelpFile, "help file"),
+          Int(kHelpContext, "help context"), Bool(kShowInTaskbar, "show in taskbar", true),
+          Bool(kDragAnywhere, "drag anywhere", false), Code(kShape, "shape", 0, 29, 0),
+          Bool(kAlwaysOnTop, "always on top", false),
+          Bool(kKeepTitleActive, "keep title bar active", false), Txt(kWindowClass, "window class")};
 }
 
 std::vector<PropertySpec> PicBoxProperties() {
-  return {Code(8, "border", 0, 5, 0), Colour(9, "back colour", kDefaultColour),
-          Of(10, "picture", ValueType::Picture), Code(11, "display mode", 0, 2, 0),
-          Bool(12, "play animation", true), Txt(13, "data source"), Txt(14, "data column")};
+  using namespace picBox;
+  return {Code(kBorder, "border", 0, 5, 0), Colour(kBackColour, "back colour", kDefaultColour),
+          Of(kPicture, "picture", ValueType::Picture), Code(kDisplayMode, "display mode", 0, 2, 0),
+          Bool(kPlayAnimation, "play animation", true), Txt(kDataSource, "data source"),
+          Txt(kDataColumn, "data column")};
 }
 
 std::vector<PropertySpec> LabelProperties() {
-  return {Txt(8, "caption", "标签"), Code(9, "effect", 0, 3, 0), Code(10, "border", 0, 6, 0),
-          Int(11, "gradient border size", 8), Colour(12, "gradient border colour 1", kGrey),
-          Colour(13, "gradient border colour 2", kWhite), Colour(14, "gradient border colour 3", kGrey),
-          Of(15, "font", ValueType::Font), Colour(16, "text colour", Rgb(0, 0, 0)),
-          Colour(17, "back colour", kDefaultColour), Of(18, "picture", ValueType::Picture),
-          Code(19, "picture mode", 0, 2, 1), Code(20, "gradient background", 0, 8, 0),
-          Colour(21, "gradient background colour 1", kGrey),
-          Colour(22, "gradient background colour 2", kWhite),
-          Colour(23, "gradient background colour 3", kGrey), Code(24, "horizontal alignment", 0, 2, 0),
-          Bool(25, "word wrap", false), Code(26, "vertical alignment", 0, 2, 1),
-          Txt(27, "data source"), Txt(28, "data column")};
+  using namespace label;
+  return {Txt(kCaption, "caption", "标签"), Code(kEffect, "effect", 0, 3, 0),
+          Code(kBorder, "border", 0, 6, 0), Int(kGradientBorderSize, "gradient border size", 8),
+          Colour(kGradientBorderColour1, "gradient border colour 1", kGrey),
+          Colour(kGradientBorderColour2, "gradient border colour 2", kWhite),
+          Colour(kGradientBorderColour3, "gradient border colour 3", kGrey),
+          Of(kFont, "font", ValueType::Font),
+          Colour(kTextColour, "text colour", Rgb(0, 0, 0)), Colour(kBackColour, "back colour", kDefaultColour),
+          Of(kPicture, "picture", ValueType::Picture), Code(kPictureMode, "picture mode", 0, 2, 1),
+          Code(kGradientBackground, "gradient background", 0, 8, 0),
+          Colour(kGradientBackgroundColour1, "gradient background colour 1", kGrey),
+          Colour(kGradientBackgroundColour2, "gradient background colour 2", kWhite),
+          Colour(kGradientBackgroundColour3, "gradient background colour 3", kGrey),
+          Code(kHorizontalAlignment, "horizontal alignment", 0, 2, 0), Bool(kWordWrap, "word wrap", false),
+          Code(kVerticalAlignment, "vertical alignment", 0, 2, 1), Txt(kDataSource, "data source"),
+          Txt(kDataColumn, "data column")};
 }
 
 std::vector<PropertySpec> PicBtnProperties() {
-  return {Code(8, "type", 0, 1, 0), Bool(9, "pressed state", false),
-          Of(10, "normal picture", ValueType::Picture), Of(11, "hover picture", ValueType::Picture),
-          Of(12, "pressed picture", ValueType::Picture), Of(13, "disabled picture", ValueType::Picture),
-          Colour(14, "transparent colour", kDefaultColour)};
+  using namespace picBtn;
+  return {Code(kType, "type", 0, 1, 0), Bool(kPressedState, "pressed state", false),
+          Of(kNormalPicture, "normal picture", ValueType::Picture),
+          Of(kHoverPicture, "hover picture", ValueType::Picture),
+          Of(kPressedPicture, "pressed picture", ValueType::Picture),
+          Of(kDisabledPicture, "disabled picture", ValueType::Picture),
+          Colour(kTransparentColour, "transparent colour", kDefaultColour)};
 }
 
 std::vector<PropertySpec> ButtonProperties(const char* caption, bool withData) {
+  using namespace checkBox;
   std::vector<PropertySpec> p = {
-      Of(8, "picture", ValueType::Picture), Bool(9, "push-like", false), Bool(10, "flat", false),
-      Txt(11, "caption", caption), Bool(12, "text on the left", false),
-      Code(13, "horizontal alignment", 0, 2, 0), Code(14, "vertical alignment", 0, 2, 1),
-      Colour(15, "text colour", Rgb(0, 0, 0)), Colour(16, "back colour", kDefaultColour),
-      Of(17, "font", ValueType::Font), Bool(18, "selected", false)};
+      Of(kPicture, "picture", ValueType::Picture), Bool(kPushLike, "push-like", false),
+      Bool(kFlat, "flat", false), Txt(kCaption, "caption", caption),
+      Bool(kTextOnLeft, "text on the left", false),
+      Code(kHorizontalAlignment, "horizontal alignment", 0, 2, 0),
+      Code(kVerticalAlignment, "vertical alignment", 0, 2, 1),
+      Colour(kTextColour, "text colour", Rgb(0, 0, 0)),
+      Colour(kBackColour, "back colour", kDefaultColour), Of(kFont, "font", ValueType::Font),
+      Bool(kSelected, "selected", false)};
   if (withData) {
-    p.push_back(Txt(19, "data source"));
-    p.push_back(Txt(20, "data column"));
+    p.push_back(Txt(kDataSource, "data source"));
+    p.push_back(Txt(kDataColumn, "data column"));
   }
   return p;
 }
 
 std::vector<PropertySpec> ProcessBarProperties() {
-  return {Code(8, "border", 0, 5, 3), Bool(9, "vertical", false), Bool(10, "continuous", false),
-          Int(11, "minimum", 0, 0, 32767), Int(12, "maximum", 100, 0, 32767),
-          Int(13, "position", 0, 0, 32767)};
+  using namespace processBar;
+  return {Code(kBorder, "border", 0, 5, 3), Bool(kVertical, "vertical", false),
+          Bool(kContinuous, "continuous", false), Int(kMinimum, "minimum", 0, 0, 32767),
+          Int(kMaximum, "maximum", 100, 0, 32767), Int(kPosition, "position", 0, 0, 32767)};
 }
 
 std::vector<PropertySpec> DirBoxProperties() {
-  PropertySpec current = Txt(8, "current folder");
+  using namespace dirBox;
+  PropertySpec current = Txt(kCurrentFolder, "current folder");
   current.runTimeOnly = true;
-  return {current, Code(9, "border", 0, 5, 1), Colour(10, "back colour", Rgb(255, 255, 255)),
-          Of(11, "font", ValueType::Font)};
+  return {current, Code(kBorder, "border", 0, 5, 1), Colour(kBackColour, "back colour", Rgb(255, 255, 255)),
+          Of(kFont, "font", ValueType::Font)};
 }
 
-std::vector<PropertySpec> TimerProperties() { return {Int(8, "interval", 0, 0, kMax)}; }
+std::vector<PropertySpec> TimerProperties() { return {Int(timer::kInterval, "interval", 0, 0, kMax)}; }
 
 }  // namespace
 

@@ -45,7 +45,7 @@ struct Picture {
   bool empty() const { return size == 0; }
 };
 
-// One kind property: index from 8, type, range of codes and integers, default.
+// One kind property: index, type, range of codes and integers, default.
 struct PropertySpec {
   int index;
   const char* name;
@@ -57,7 +57,7 @@ struct PropertySpec {
   bool runTimeOnly;
 };
 
-// The kind properties of a kind, in index order (the first has index 8).
+// The kind properties of a kind, in index order from kFirstKindProperty.
 const std::vector<PropertySpec>& KindProperties(Kind kind);
 // Null when the kind has no such property.
 const PropertySpec* FindProperty(Kind kind, int index);
@@ -70,6 +70,72 @@ enum CommonProperty : int {
   kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3, kTag = 4, kVisible = 5, kDisabled = 6,
   kMousePointer = 7,
 };
+constexpr int kFirstKindProperty = 8;
+
+// The kind properties, one list per kind, in table order. The property tables, the kinds,
+// the page descriptions, the handlers and the tests name an index only from here.
+namespace window {
+enum Property : int {
+  kTitle = 8, kBorder = 9, kBackColour = 10, kBackPicture = 11, kBackPictureMode = 12,
+  kBackgroundSound = 13, kPlayCount = 14, kControlBox = 15, kMaximiseButton = 16,
+  kMinimiseButton = 17, kPosition = 18, kMovable = 19, kIcon = 20, kEnterMovesFocus = 21,
+  kEscCloses = 22, kF1OpensHelp = 23, kHelpFile = 24, kHelpContext = 25, kShowInTaskbar = 26,
+  kDragAnywhere = 27, kShape = 28, kAlwaysOnTop = 29, kKeepTitleActive = 30, kWindowClass = 31,
+};
+}  // namespace window
+
+namespace picBox {
+enum Property : int {
+  kBorder = 8, kBackColour = 9, kPicture = 10, kDisplayMode = 11, kPlayAnimation = 12,
+  kDataSource = 13, kDataColumn = 14,
+};
+}  // namespace picBox
+
+namespace label {
+enum Property : int {
+  kCaption = 8, kEffect = 9, kBorder = 10, kGradientBorderSize = 11,
+  kGradientBorderColour1 = 12, kGradientBorderColour2 = 13, kGradientBorderColour3 = 14,  // in a row
+  kFont = 15, kTextColour = 16, kBackColour = 17, kPicture = 18, kPictureMode = 19,
+  kGradientBackground = 20, kGradientBackgroundColour1 = 21, kGradientBackgroundColour2 = 22,
+  kGradientBackgroundColour3 = 23, kHorizontalAlignment = 24, kWordWrap = 25,
+  kVerticalAlignment = 26, kDataSource = 27, kDataColumn = 28,
+};
+}  // namespace label
+
+namespace picBtn {
+enum Property : int {
+  kType = 8, kPressedState = 9, kNormalPicture = 10, kHoverPicture = 11, kPressedPicture = 12,
+  kDisabledPicture = 13, kTransparentColour = 14,  // the four pictures in state order
+};
+}  // namespace picBtn
+
+namespace radioBox {
+enum Property : int {
+  kPicture = 8, kPushLike = 9, kFlat = 10, kCaption = 11, kTextOnLeft = 12,
+  kHorizontalAlignment = 13, kVerticalAlignment = 14, kTextColour = 15, kBackColour = 16,
+  kFont = 17, kSelected = 18,
+};
+}  // namespace radioBox
+
+// A check box has every radio box property and, after them, two data fields.
+namespace checkBox {
+using namespace radioBox;
+enum DataProperty : int { kDataSource = 19, kDataColumn = 20 };
+}  // namespace checkBox
+
+namespace processBar {
+enum Property : int {
+  kBorder = 8, kVertical = 9, kContinuous = 10, kMinimum = 11, kMaximum = 12, kPosition = 13,
+};
+}  // namespace processBar
+
+namespace dirBox {
+enum Property : int { kCurrentFolder = 8, kBorder = 9, kBackColour = 10, kFont = 11 };
+}  // namespace dirBox
+
+namespace timer {
+enum Property : int { kInterval = 8 };
+}  // namespace timer
 
 // Own events of the kinds; negative indices are common to the windowed kinds.
 enum Event : int {

@@ -18,7 +18,7 @@ namespace {
 
 const char kNotLoaded[] = "未载入欲访问窗口组件所在的窗口";
 const char kStartUpFailed[] = "载入启动窗口失败";
-enum WindowProperty : int { kEnterMovesFocus = 21, kEscCloses = 22 };
+using window::kEnterMovesFocus, window::kEscCloses;
 enum MakeState : char { kNotMade, kBeingMade, kMade };
 
 struct State {

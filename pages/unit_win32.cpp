@@ -84,7 +84,7 @@ const FontRecord* Unit::FontOf(int index) const {
 
 int32_t Unit::ReadNumber(int index) {
   int32_t value = 0;
-  if (index >= 8) return ReadLiveNumber(index, &value) ? value : Number(index);
+  if (index >= kFirstKindProperty) return ReadLiveNumber(index, &value) ? value : Number(index);
   if (index == kMousePointer) return mousePointer_;
   if (index == kTag) return 0;
   if (!hwnd_) return 0;
@@ -105,12 +105,12 @@ int32_t Unit::ReadNumber(int index) {
 std::string Unit::ReadText(int index) {
   if (index == kTag) return tag_;
   std::string text;
-  if (index >= 8 && ReadLiveText(index, &text)) return text;
+  if (index >= kFirstKindProperty && ReadLiveText(index, &text)) return text;
   return Text(index);
 }
 
 void Unit::WriteNumber(int index, int32_t value) {
-  if (index < 8) {
+  if (index < kFirstKindProperty) {
     if (index == kMousePointer) mousePointer_ = value;
     if (!hwnd_ || index == kTag || index == kMousePointer) return;
     if (index == kVisible) {

@@ -12,9 +12,11 @@ TEST(Model, KindPropertiesStartAtEightAndRunWithoutGaps) {
   struct Case {
     Kind kind;
     int last;  // index of the last kind property, 7 for none
-  } cases[] = {{Kind::Window, 31}, {Kind::PicBox, 14},  {Kind::Label, 28},
-               {Kind::PicBtn, 14}, {Kind::CheckBox, 20}, {Kind::RadioBox, 18},
-               {Kind::ProcessBar, 13}, {Kind::DirBox, 11}, {Kind::Timer, 8}, {Kind::Zip, 7}};
+  } cases[] = {{Kind::Window, window::kWindowClass},  {Kind::PicBox, picBox::kDataColumn},
+               {Kind::Label, label::kDataColumn},     {Kind::PicBtn, picBtn::kTransparentColour},
+               {Kind::CheckBox, checkBox::kDataColumn}, {Kind::RadioBox, radioBox::kSelected},
+               {Kind::ProcessBar, processBar::kPosition}, {Kind::DirBox, dirBox::kFont},
+               {Kind::Timer, timer::kInterval},       {Kind::Zip, 7}};
   for (const Case& c : cases) {
     const auto& table = KindProperties(c.kind);
     ASSERT_EQ(static_cast<int>(table.size()), c.last - 7) << static_cast<int>(c.kind);
@@ -29,14 +31,22 @@ TEST(Model, WrittenValuesAreBroughtIntoRange) {
     int index;
     int32_t written, kept;
   } cases[] = {
-      {Kind::ProcessBar, 13, 150, 150},   {Kind::ProcessBar, 13, -5, 0},
-      {Kind::ProcessBar, 13, 40000, 32767}, {Kind::ProcessBar, 12, -1, 0},
-      {Kind::Timer, 8, -50, 0},           {Kind::Timer, 8, INT32_MAX, INT32_MAX},
-      {Kind::PicBox, 8, 6, 5},            {Kind::Label, 10, 9, 6},
-      {Kind::Window, 9, 7, 6},            {Kind::Window, 9, -3, 0},
-      {Kind::PicBox, 11, 3, 2},           {Kind::Label, 19, -1, 0},
-      {Kind::Label, 24, 5, 2},            {Kind::RadioBox, 18, 7, 1},
-      {Kind::Label, 11, -20, -20},        {Kind::Label, 16, -1, -1},
+      {Kind::ProcessBar, processBar::kPosition, 150, 150},
+      {Kind::ProcessBar, processBar::kPosition, -5, 0},
+      {Kind::ProcessBar, processBar::kPosition, 40000, 32767},
+      {Kind::ProcessBar, processBar::kMaximum, -1, 0},
+      {Kind::Timer, timer::kInterval, -50, 0},
+      {Kind::Timer, timer::kInterval, INT32_MAX, INT32_MAX},
+      {Kind::PicBox, picBox::kBorder, 6, 5},
+      {Kind::Label, label::kBorder, 9, 6},
+      {Kind::Window, window::kBorder, 7, 6},
+      {Kind::Window, window::kBorder, -3, 0},
+      {Kind::PicBox, picBox::kDisplayMode, 3, 2},
+      {Kind::Label, label::kPictureMode, -1, 0},
+      {Kind::Label, label::kHorizontalAlignment, 5, 2},
+      {Kind::RadioBox, radioBox::kSelected, 7, 1},
+      {Kind::Label, label::kGradientBorderSize, -20, -20},
+      {Kind::Label, label::kTextColour, -1, -1},
   };
   for (const Case& c : cases) {
     const PropertySpec* spec = FindProperty(c.kind, c.index);
@@ -48,20 +58,21 @@ TEST(Model, WrittenValuesAreBroughtIntoRange) {
 TEST(Model, StoredSettingsOverrideTheKindsDefaults) {
   UnitDescription label;
   label.kind = Kind::Label;
-  label.settings = {Number(16, static_cast<int32_t>(Rgb(255, 255, 255))), Text(8, "最全模式")};
-  EXPECT_EQ(label.TextOf(8), "最全模式");
-  EXPECT_EQ(static_cast<uint32_t>(label.NumberOf(16)), Rgb(255, 255, 255));
-  EXPECT_EQ(label.NumberOf(11), 8) << "gradient border size default";
-  EXPECT_EQ(static_cast<uint32_t>(label.NumberOf(17)), kDefaultColour);
+  label.settings = {Number(label::kTextColour, static_cast<int32_t>(Rgb(255, 255, 255))),
+                    Text(label::kCaption, "最全模式")};
+  EXPECT_EQ(label.TextOf(label::kCaption), "最全模式");
+  EXPECT_EQ(static_cast<uint32_t>(label.NumberOf(label::kTextColour)), Rgb(255, 255, 255));
+  EXPECT_EQ(label.NumberOf(label::kGradientBorderSize), 8) << "gradient border size default";
+  EXPECT_EQ(static_cast<uint32_t>(label.NumberOf(label::kBackColour)), kDefaultColour);
 
   UnitDescription check;
   check.kind = Kind::CheckBox;
-  EXPECT_EQ(check.TextOf(11), "选择框");
+  EXPECT_EQ(check.TextOf(checkBox::kCaption), "选择框");
   check.kind = Kind::RadioBox;
-  EXPECT_EQ(check.TextOf(11), "单选框");
+  EXPECT_EQ(check.TextOf(radioBox::kCaption), "单选框");
   UnitDescription window;
-  EXPECT_EQ(window.NumberOf(22), 1) << "Esc closes by default";
-  EXPECT_EQ(window.NumberOf(18), 1) << "centred by default";
+  EXPECT_EQ(window.NumberOf(window::kEscCloses), 1) << "Esc closes by default";
+  EXPECT_EQ(window.NumberOf(window::kPosition), 1) << "centred by default";
 }
 
 TEST(Model, FontIsMadeWithTheRuntimesFixedFields) {

@@ -7,8 +7,28 @@ namespace quorvex::pages::build {
 const FontRecord kPageFont = {-14, 0, 0, 0, 400, 0, 0, 0, 134, 3, 2, 1, 0x22, "微软雅黑"};
 const FontRecord kTreeFont = {-12, 0, 0, 0, 400, 0, 0, 0, 134, 3, 2, 1, 0x22, "微软雅黑"};
 
-UnitDescription Unit(int32_t id, const char* name, Kind kind, const char* parent, Place place,
-                     std::vector<Setting> settings, std::vector<Binding> bindings) {
+Declared&& Declared::TabStop() && {
+  unit_.tabStop = true;
+  return std::move(*this);
+}
+
+Declared&& Declared::Hidden() && {
+  unit_.visible = false;
+  return std::move(*this);
+}
+
+Declared&& Declared::Set(int index, int32_t number) && {
+  for (Setting& s : unit_.settings)
+    if (s.index == index) {
+      s.number = number;
+      return std::move(*this);
+    }
+  unit_.settings.push_back(Number(index, number));
+  return std::move(*this);
+}
+
+Declared Declare(int32_t id, const char* name, Kind kind, const char* parent, Place place,
+                 std::vector<Setting> settings, std::vector<Binding> bindings) {
   UnitDescription u;
   u.id = id;
   u.name = name;
@@ -21,71 +41,84 @@ UnitDescription Unit(int32_t id, const char* name, Kind kind, const char* parent
   u.settings = std::move(settings);
   u.bindings = std::move(bindings);
   if (kind == Kind::PicBtn) u.mousePointer = kHandCursor;
-  return u;
+  return Declared(std::move(u));
 }
 
-UnitDescription PageWindow(const char* title, std::vector<Binding> bindings) {
-  UnitDescription w = Unit(0, "", Kind::Window, "", {50, 50, 402, 288},
-                           {Text(8, title), Number(9, 2), Number(10, static_cast<int32_t>(kDefaultColour)),
-                            Number(15, 0), Number(16, 0), Number(17, 0), Number(18, 1),
-                            Number(19, 1), Number(22, 1), Number(26, 1)},
-                           std::move(bindings));
-  return w;
+Declared PageWindow(const char* title, std::vector<Binding> bindings) {
+  using namespace window;
+  return Declare(0, "", Kind::Window, "", {50, 50, 402, 288},
+                 {Text(kTitle, title), Number(kBorder, 2),
+                  Number(kBackColour, static_cast<int32_t>(kDefaultColour)), Number(kControlBox, 0), Number(kMaximiseButton, 0), Number(kMinimiseButton, 0),
+                  Number(kPosition, 1), Number(kMovable, 1), Number(kEscCloses, 1), Number(kShowInTaskbar, 1)},
+                 std::move(bindings));
 }
 
 std::vector<Setting> PictureSettings(Picture picture, int32_t displayMode) {
-  return {Number(8, 0), Number(9, static_cast<int32_t>(kDefaultColour)), Image(10, picture),
-          Number(11, displayMode), Number(12, 1), Text(13, ""), Text(14, "")};
+  using namespace picBox;
+  return {Number(kBorder, 0),
+          Number(kBackColour, static_cast<int32_t>(kDefaultColour)),
+          Image(kPicture, picture),
+          Number(kDisplayMode, displayMode),
+          Number(kPlayAnimation, 1),
+          Text(kDataSource, ""),
+          Text(kDataColumn, "")};
 }
 
 std::vector<Setting> LabelSettings(const char* caption) {
+  using namespace label;
   const int32_t grey = static_cast<int32_t>(Rgb(128, 128, 128)), white = static_cast<int32_t>(kWhite);
-  return {Text(8, caption),
-          Number(9, 0),
-          Number(10, 0),
-          Number(11, 8),
-          Number(12, grey),
-          Number(13, white),
-          Number(14, grey),
-          Font(15, &kPageFont),
-          Number(16, white),
-          Number(17, static_cast<int32_t>(kDefaultColour)),
-          Image(18, pictures::Background()),
-          Number(19, 1),
-          Number(20, 0),
-          Number(21, grey),
-          Number(22, white),
-          Number(23, grey),
-          Number(24, 0),
-          Number(25, 1),
-          Number(26, 1),
-          Text(27, ""),
-          Text(28, "")};
+  return {Text(kCaption, caption),
+          Number(kEffect, 0),
+          Number(kBorder, 0),
+          Number(kGradientBorderSize, 8),
+          Number(kGradientBorderColour1, grey),
+          Number(kGradientBorderColour2, white),
+          Number(kGradientBorderColour3, grey),
+          Font(kFont, &kPageFont),
+          Number(kTextColour, white),
+          Number(kBackColour, static_cast<int32_t>(kDefaultColour)),
+          Image(kPicture, pictures::Background()),
+          Number(kPictureMode, 1),
+          Number(kGradientBackground, 0),
+          Number(kGradientBackgroundColour1, grey),
+          Number(kGradientBackgroundColour2, white),
+          Number(kGradientBackgroundColour3, grey),
+          Number(kHorizontalAlignment, 0),
+          Number(kWordWrap, 1),
+          Number(kVerticalAlignment, 1),
+          Text(kDataSource, ""),
+          Text(kDataColumn, "")};
 }
 
 std::vector<Setting> ButtonControlSettings(const char* caption, bool selected, bool withDataFields) {
-  std::vector<Setting> s = {Image(8, {}),
-                            Number(9, 0),
-                            Number(10, 0),
-                            Text(11, caption),
-                            Number(12, 0),
-                            Number(13, 0),
-                            Number(14, 1),
-                            Number(15, static_cast<int32_t>(kWhite)),
-                            Number(16, static_cast<int32_t>(kPageBlue)),
-                            Font(17, &kPageFont),
-                            Number(18, selected)};
+  using namespace checkBox;
+  std::vector<Setting> s = {Image(kPicture, {}),
+                            Number(kPushLike, 0),
+                            Number(kFlat, 0),
+                            Text(kCaption, caption),
+                            Number(kTextOnLeft, 0),
+                            Number(kHorizontalAlignment, 0),
+                            Number(kVerticalAlignment, 1),
+                            Number(kTextColour, static_cast<int32_t>(kWhite)),
+                            Number(kBackColour, static_cast<int32_t>(kPageBlue)),
+                            Font(kFont, &kPageFont),
+                            Number(kSelected, selected)};
   if (withDataFields) {
-    s.push_back(Text(19, ""));
-    s.push_back(Text(20, ""));
+    s.push_back(Text(kDataSource, ""));
+    s.push_back(Text(kDataColumn, ""));
   }
   return s;
 }
 
 std::vector<Setting> ButtonSettings(Picture face) {
-  return {Number(8, 0),      Number(9, 0),  Image(10, face),
-          Image(11, {}),     Image(12, {}), Image(13, {}),
-          Number(14, static_cast<int32_t>(kDefaultColour))};
+  using namespace picBtn;
+  return {Number(kType, 0),
+          Number(kPressedState, 0),
+          Image(kNormalPicture, face),
+          Image(kHoverPicture, {}),
+          Image(kPressedPicture, {}),
+          Image(kDisabledPicture, {}),
+          Number(kTransparentColour, static_cast<int32_t>(kDefaultColour))};
 }
 
 }  // namespace quorvex::pages::build

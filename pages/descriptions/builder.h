@@ -18,11 +18,28 @@ struct Place {
   int32_t left, top, width, height;
 };
 
-UnitDescription Unit(int32_t id, const char* name, Kind kind, const char* parent, Place place,
-                     std::vector<Setting> settings, std::vector<Binding> bindings = {});
+// A unit as its page declares it, with what sets it apart said where it is declared.
+class Declared {
+ public:
+  explicit Declared(UnitDescription unit) : unit_(std::move(unit)) {}
+
+  Declared&& TabStop() &&;
+  // Not shown when the page loads.
+  Declared&& Hidden() &&;
+  // Stores a number for a kind property, in place of the one the shorthand gave.
+  Declared&& Set(int index, int32_t number) &&;
+
+  operator UnitDescription() && { return std::move(unit_); }
+
+ private:
+  UnitDescription unit_;
+};
+
+Declared Declare(int32_t id, const char* name, Kind kind, const char* parent, Place place,
+                 std::vector<Setting> settings, std::vector<Binding> bindings = {});
 
 // A 402 x 288 page centred on the screen, fixed frame, no control box, Esc closes.
-UnitDescription PageWindow(const char* title, std::vector<Binding> bindings = {});
+Declared PageWindow(const char* title, std::vector<Binding> bindings = {});
 
 // A picture box with its picture in a display mode; border 0, back colour default.
 std::vector<Setting> PictureSettings(Picture picture, int32_t displayMode);

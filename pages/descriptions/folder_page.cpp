@@ -14,19 +14,20 @@ const PageDescription& FolderPage() {
     p.id = kFolderPage;
     p.window = PageWindow("欢迎安装 Quorvex");
     p.units = {
-        Unit(301, "图形按钮2", Kind::PicBtn, "图片框1", {312, 216, 80, 30}, ButtonSettings(pic::FaceInstall()),
-             {{kClick, NoArguments<app::OnFolderNext>}}),
-        Unit(302, "图形按钮1", Kind::PicBtn, "图片框1", {16, 216, 80, 30}, ButtonSettings(pic::FaceExit()),
-             {{kClick, NoArguments<app::ConfirmExit>}}),
-        Unit(303, "标签6", Kind::Label, "图片框1", {16, 8, 312, 24},
-             LabelSettings("您希望将软件安装在哪里？（建议使用默认位置）")),
-        Unit(304, "时钟1", Kind::Timer, "", {208, 184, 26, 26}, {Number(8, 50)},
-             {{kTick, NoArguments<app::OnFolderTimer>}}),
-        Unit(305, "目录框1", Kind::DirBox, "", {88, 40, 296, 152},
-             {Number(9, 5), Number(10, static_cast<int32_t>(kWhite)), Font(11, &kTreeFont)}),
-        Unit(306, "图片框1", Kind::PicBox, "", {-8, 0, 408, 264}, PictureSettings(pic::Background(), 0)),
+        Declare(301, "图形按钮2", Kind::PicBtn, "图片框1", {312, 216, 80, 30}, ButtonSettings(pic::FaceInstall()),
+                {{kClick, NoArguments<app::OnFolderNext>}}),
+        Declare(302, "图形按钮1", Kind::PicBtn, "图片框1", {16, 216, 80, 30}, ButtonSettings(pic::FaceExit()),
+                {{kClick, NoArguments<app::ConfirmExit>}}),
+        Declare(303, "标签6", Kind::Label, "图片框1", {16, 8, 312, 24},
+                LabelSettings("您希望将软件安装在哪里？（建议使用默认位置）")),
+        Declare(304, "时钟1", Kind::Timer, "", {208, 184, 26, 26}, {Number(timer::kInterval, 50)},
+                {{kTick, NoArguments<app::OnFolderTimer>}}),
+        Declare(305, "目录框1", Kind::DirBox, "", {88, 40, 296, 152},
+                {Number(dirBox::kBorder, 5), Number(dirBox::kBackColour, static_cast<int32_t>(kWhite)),
+                 Font(dirBox::kFont, &kTreeFont)})
+            .TabStop(),
+        Declare(306, "图片框1", Kind::PicBox, "", {-8, 0, 408, 264}, PictureSettings(pic::Background(), 0)),
     };
-    p.units[4].tabStop = true;
     return p;
   }();
   return page;

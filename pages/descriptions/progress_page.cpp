@@ -13,25 +13,27 @@ const PageDescription& ProgressPage() {
   static const PageDescription page = [] {
     PageDescription p;
     p.id = kProgressPage;
-    p.window = PageWindow("正在安装 Quorvex", {{kCreated, NoArguments<app::OnProgressCreated>}});
-    for (Setting& s : p.window.settings)
-      if (s.index == 15) s.number = 1;  // the only page with a control box
+    // The only page with a control box.
+    p.window = PageWindow("正在安装 Quorvex", {{kCreated, NoArguments<app::OnProgressCreated>}})
+                   .Set(window::kControlBox, 1);
     p.units = {
-        Unit(401, "选择框1", Kind::CheckBox, "图片框1", {24, 144, 152, 24},
-             ButtonControlSettings("创建桌面快捷方式", true, true)),
-        Unit(402, "图形按钮2", Kind::PicBtn, "图片框1", {312, 224, 80, 30}, ButtonSettings(pic::FaceFinish()),
-             {{kClick, NoArguments<app::OnFinish>}}),
-        Unit(403, "标签6", Kind::Label, "图片框1", {24, 112, 312, 24}, LabelSettings("")),
-        Unit(404, "时钟1", Kind::Timer, "", {176, 120, 26, 26}, {Number(8, 50)},
-             {{kTick, NoArguments<app::OnProgressTimer>}}),
-        Unit(405, "进度条1", Kind::ProcessBar, "", {16, 64, 360, 24},
-             {Number(8, 1), Number(9, 0), Number(10, 1), Number(11, 0), Number(12, 100), Number(13, 0)}),
-        Unit(406, "ZIP压缩1", Kind::Zip, "", {360, 8, 26, 26}, {},
-             {{kProgress, OneNumber<app::OnExtractProgress>}}),
-        Unit(407, "图片框1", Kind::PicBox, "", {-8, -8, 408, 272}, PictureSettings(pic::Background(), 0)),
+        Declare(401, "选择框1", Kind::CheckBox, "图片框1", {24, 144, 152, 24},
+                ButtonControlSettings("创建桌面快捷方式", true, true))
+            .TabStop(),
+        Declare(402, "图形按钮2", Kind::PicBtn, "图片框1", {312, 224, 80, 30}, ButtonSettings(pic::FaceFinish()),
+                {{kClick, NoArguments<app::OnFinish>}})
+            .Hidden(),
+        Declare(403, "标签6", Kind::Label, "图片框1", {24, 112, 312, 24}, LabelSettings("")),
+        Declare(404, "时钟1", Kind::Timer, "", {176, 120, 26, 26}, {Number(timer::kInterval, 50)},
+                {{kTick, NoArguments<app::OnProgressTimer>}}),
+        Declare(405, "进度条1", Kind::ProcessBar, "", {16, 64, 360, 24},
+                {Number(processBar::kBorder, 1), Number(processBar::kVertical, 0),
+                 Number(processBar::kContinuous, 1), Number(processBar::kMinimum, 0),
+                 Number(processBar::kMaximum, 100), Number(processBar::kPosition, 0)}),
+        Declare(406, "ZIP压缩1", Kind::Zip, "", {360, 8, 26, 26}, {},
+                {{kProgress, OneNumber<app::OnExtractProgress>}}),
+        Declare(407, "图片框1", Kind::PicBox, "", {-8, -8, 408, 272}, PictureSettings(pic::Background(), 0)),
     };
-    p.units[0].tabStop = true;
-    p.units[1].visible = false;
     return p;
   }();
   return page;

@@ -12,7 +12,7 @@
 namespace quorvex::pages {
 namespace {
 
-enum : int { kCurrentFolder = 8, kBorder = 9, kBackColour = 10, kFont = 11 };
+using namespace dirBox;
 enum Image : int { kClosedFolder = 0, kOpenFolder = 1 };
 enum ItemRole : LPARAM { kListed = 0, kChain = 1 };
 

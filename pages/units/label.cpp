@@ -6,12 +6,7 @@
 namespace quorvex::pages {
 namespace {
 
-enum : int {
-  kCaption = 8, kEffect = 9, kBorder = 10, kGradientBorderSize = 11, kGradientBorderColour1 = 12,
-  kFont = 15, kTextColour = 16, kBackColour = 17, kPicture = 18, kPictureMode = 19,
-  kGradientBackground = 20, kGradientBackgroundColour1 = 21, kHorizontalAlignment = 24,
-  kWordWrap = 25, kVerticalAlignment = 26,
-};
+using namespace label;
 
 void Fill(HDC dc, const RECT& r, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);

@@ -9,11 +9,7 @@
 namespace quorvex::pages {
 namespace {
 
-enum WindowProperty : int {
-  kTitle = 8, kBorder = 9, kBackColour = 10, kControlBox = 15, kMaximiseButton = 16,
-  kMinimiseButton = 17, kPosition = 18, kMovable = 19, kShowInTaskbar = 26,
-  kDragAnywhere = 27, kAlwaysOnTop = 29, kKeepTitleActive = 30,
-};
+using namespace window;
 
 class PageWindow final : public Unit {
  public:

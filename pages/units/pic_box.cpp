@@ -5,7 +5,7 @@
 namespace quorvex::pages {
 namespace {
 
-enum : int { kBorder = 8, kBackColour = 9, kPicture = 10, kDisplayMode = 11 };
+using namespace picBox;
 
 class PicBox final : public Unit {
  public:

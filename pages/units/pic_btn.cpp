@@ -7,10 +7,7 @@
 namespace quorvex::pages {
 namespace {
 
-enum : int {
-  kType = 8, kPressedState = 9, kNormalPicture = 10, kHoverPicture = 11, kPressedPicture = 12,
-  kDisabledPicture = 13, kTransparentColour = 14,
-};
+using namespace picBtn;
 enum State : int { kNormal = 0, kHover = 1, kPressed = 2 };
 
 class PicBtn final : public Unit {

@@ -9,7 +9,7 @@
 namespace quorvex::pages {
 namespace {
 
-enum : int { kBorder = 8, kVertical = 9, kContinuous = 10, kMinimum = 11, kMaximum = 12, kPosition = 13 };
+using namespace processBar;
 
 class ProcessBar final : public Unit {
  public:

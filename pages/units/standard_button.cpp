@@ -7,11 +7,7 @@
 namespace quorvex::pages {
 namespace {
 
-enum : int {
-  kPicture = 8, kPushLike = 9, kFlat = 10, kCaption = 11, kTextOnLeft = 12,
-  kHorizontalAlignment = 13, kVerticalAlignment = 14, kTextColour = 15, kBackColour = 16,
-  kFont = 17, kSelected = 18,
-};
+using namespace radioBox;  // check boxes have these too
 
 class StandardButton final : public Unit {
  public:

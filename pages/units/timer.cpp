@@ -4,7 +4,7 @@
 namespace quorvex::pages {
 namespace {
 
-enum : int { kInterval = 8 };
+using namespace timer;
 constexpr UINT_PTR kTimerId = 1;
 
 class Timer final : public Unit {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/descriptions/builder.h"
 #include "pages/model.h"
 #include "pages/runtime.h"
 #include "payload/zip_unit.h"
@@ -82,7 +83,7 @@ PageDescription MakePage(int32_t id, std::vector<UnitDescription> units, std::ve
   p.window = MakeUnit("", Kind::Window, "", 10, 10, 300, 240, std::move(window),
                       {{kCreated, OnCreated}, {kMoved, OnMoved}, {kResized, OnResized},
                        {kDestroying, OnDestroying}, {kCloseRequested, OnClose}});
-  p.window.settings.push_back(Text(8, "runtime test"));
+  p.window.settings.push_back(Text(window::kTitle, "runtime test"));
   p.units = std::move(units);
   return p;
 }
@@ -203,7 +204,8 @@ class RuntimeTest : public ::testing::Test {
 constexpr int32_t kPageA = 901, kPageB = 902;
 
 TEST_F(RuntimeTest, LoadRaisesCreatedMovedResizedWhileHiddenThenShowsCentred) {
-  Use({MakePage(kPageA, {MakeUnit("标签1", Kind::Label, "", 8, 8, 100, 20)}, {Number(18, 1)})});
+  Use({MakePage(kPageA, {MakeUnit("标签1", Kind::Label, "", 8, 8, 100, 20)},
+                {Number(window::kPosition, 1)})});
   int visibleInCreated = -1, windowVisibleInCreated = -1, leftInCreated = -1;
   log_.onCreated = [&] {
     visibleInCreated = rt::ReadNumber(kPageA, "标签1", kVisible);
@@ -307,7 +309,7 @@ TEST_F(RuntimeTest, EscapeAndCloseAskThePageWhichMayRefuse) {
       {"Esc, no answer", {}, -1, WM_KEYDOWN, VK_ESCAPE, false},
       {"Esc answered false", {}, 0, WM_KEYDOWN, VK_ESCAPE, true},
       {"Esc answered true", {}, 1, WM_KEYDOWN, VK_ESCAPE, false},
-      {"Esc with Esc-closes off", {Number(22, 0)}, -1, WM_KEYDOWN, VK_ESCAPE, true},
+      {"Esc with Esc-closes off", {Number(window::kEscCloses, 0)}, -1, WM_KEYDOWN, VK_ESCAPE, true},
       {"close message answered false", {}, 0, WM_CLOSE, 0, true},
       {"close message, no answer", {}, -1, WM_CLOSE, 0, false},
   };
@@ -343,11 +345,19 @@ TEST_F(RuntimeTest, WrittenValuesAreBroughtIntoRange) {
     int index;
     int32_t written, read;
   } cases[] = {
-      {"进度条1", 13, 150, 150},   {"进度条1", 13, -5, 0},     {"进度条1", 13, 40000, 32767},
-      {"进度条1", 12, 99999, 32767}, {"进度条1", 11, -1, 0},     {"标签1", 10, 9, 6},
-      {"标签1", 10, -3, 0},        {"标签1", 19, 5, 2},        {"标签1", 24, 7, 2},
-      {"图片框1", 8, 6, 5},         {"图片框1", 11, 3, 2},       {"时钟1", 8, -5, 0},
-      {"标签1", 25, 7, 1},
+      {"进度条1", processBar::kPosition, 150, 150},
+      {"进度条1", processBar::kPosition, -5, 0},
+      {"进度条1", processBar::kPosition, 40000, 32767},
+      {"进度条1", processBar::kMaximum, 99999, 32767},
+      {"进度条1", processBar::kMinimum, -1, 0},
+      {"标签1", label::kBorder, 9, 6},
+      {"标签1", label::kBorder, -3, 0},
+      {"标签1", label::kPictureMode, 5, 2},
+      {"标签1", label::kHorizontalAlignment, 7, 2},
+      {"图片框1", picBox::kBorder, 6, 5},
+      {"图片框1", picBox::kDisplayMode, 3, 2},
+      {"时钟1", timer::kInterval, -5, 0},
+      {"标签1", label::kWordWrap, 7, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.unit) + " " + std::to_string(c.index) + " <- " + std::to_string(c.written));
@@ -361,23 +371,25 @@ TEST_F(RuntimeTest, ProgressBarShowsTheKeptPositionWithinItsRange) {
   ASSERT_TRUE(rt::LoadPage(kPageA));
   HWND bar = WindowOf(kPageA, "进度条1");
   ASSERT_NE(bar, nullptr);
-  rt::WriteNumber(kPageA, "进度条1", 13, 150);
+  rt::WriteNumber(kPageA, "进度条1", processBar::kPosition, 150);
   EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 100);
-  rt::WriteNumber(kPageA, "进度条1", 11, 80);
-  rt::WriteNumber(kPageA, "进度条1", 12, 20);
+  rt::WriteNumber(kPageA, "进度条1", processBar::kMinimum, 80);
+  rt::WriteNumber(kPageA, "进度条1", processBar::kMaximum, 20);
   EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, TRUE, 0), 20);
   EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, FALSE, 0), 80);
   EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 80);
-  EXPECT_EQ(rt::ReadNumber(kPageA, "进度条1", 13), 150);
+  EXPECT_EQ(rt::ReadNumber(kPageA, "进度条1", processBar::kPosition), 150);
 }
 
 TEST_F(RuntimeTest, RadioButtonsOfOneParentExcludeEachOtherAsReadThroughSelected) {
-  Use({MakePage(kPageA, {MakeUnit("单选框1", Kind::RadioBox, "", 8, 8, 100, 20, {Number(18, 1)}, {{kClick, OnClick}}),
+  Use({MakePage(kPageA, {MakeUnit("单选框1", Kind::RadioBox, "", 8, 8, 100, 20, {Number(radioBox::kSelected, 1)},
+                                  {{kClick, OnClick}}),
                          MakeUnit("单选框2", Kind::RadioBox, "", 8, 30, 100, 20),
-                         MakeUnit("单选框3", Kind::RadioBox, "图片框1", 0, 0, 100, 20, {Number(18, 1)}),
+                         MakeUnit("单选框3", Kind::RadioBox, "图片框1", 0, 0, 100, 20,
+                                  {Number(radioBox::kSelected, 1)}),
                          MakeUnit("图片框1", Kind::PicBox, "", 120, 8, 120, 60)})});
   ASSERT_TRUE(rt::LoadPage(kPageA));
-  auto selected = [](const char* unit) { return rt::ReadNumber(kPageA, unit, 18); };
+  auto selected = [](const char* unit) { return rt::ReadNumber(kPageA, unit, radioBox::kSelected); };
   EXPECT_EQ(selected("单选框1"), 1);
   EXPECT_EQ(selected("单选框2"), 0);
   SendMessageA(WindowOf(kPageA, "单选框2"), BM_CLICK, 0, 0);
@@ -388,7 +400,7 @@ TEST_F(RuntimeTest, RadioButtonsOfOneParentExcludeEachOtherAsReadThroughSelected
   EXPECT_EQ(selected("单选框1"), 1);
   EXPECT_EQ(selected("单选框2"), 0);
   EXPECT_EQ(log_.events, (std::vector<std::string>{"created", "moved", "resized", "click"}));
-  rt::WriteNumber(kPageA, "单选框2", 18, 1);
+  rt::WriteNumber(kPageA, "单选框2", radioBox::kSelected, 1);
   EXPECT_EQ(selected("单选框1"), 0);
   EXPECT_EQ(selected("单选框3"), 1);
 }
@@ -405,7 +417,8 @@ TEST_F(RuntimeTest, TabReachesEveryTabStopInPageOrderContainersIncluded) {
   hidden.visible = false;
   UnitDescription disabled = stop(MakeUnit("选择框8", Kind::CheckBox, "", 120, 200, 100, 20));
   disabled.disabled = true;
-  Use({MakePage(kPageA, {stop(MakeUnit("单选框1", Kind::RadioBox, "", 8, 8, 100, 20, {Number(18, 1)})),
+  Use({MakePage(kPageA, {stop(MakeUnit("单选框1", Kind::RadioBox, "", 8, 8, 100, 20,
+                                       {Number(radioBox::kSelected, 1)})),
                          stop(MakeUnit("选择框1", Kind::CheckBox, "图片框1", 4, 4, 100, 20)),
                          stop(MakeUnit("选择框2", Kind::CheckBox, "图片框1", 4, 30, 100, 20), false), hidden,
                          disabled, stop(MakeUnit("单选框2", Kind::RadioBox, "", 8, 170, 100, 20)),
@@ -431,8 +444,8 @@ TEST_F(RuntimeTest, TabReachesEveryTabStopInPageOrderContainersIncluded) {
            {160, tab(false)}, {200, note}, {220, tab(true)}, {260, note}, {280, tab(true)}, {320, note},
            {340, [&] {
               tab(false)();  // shift up again
-              selected1 = rt::ReadNumber(kPageA, "单选框1", 18);
-              selected2 = rt::ReadNumber(kPageA, "单选框2", 18);
+              selected1 = rt::ReadNumber(kPageA, "单选框1", radioBox::kSelected);
+              selected2 = rt::ReadNumber(kPageA, "单选框2", radioBox::kSelected);
               rt::DestroyPage(kPageA);
             }}},
           {kPageA});
@@ -508,7 +521,7 @@ TEST_F(RuntimeTest, FolderTreeChoosesByDoubleClickOrEnterOnly) {
   test::ChangeDirectory(before);
   HWND tree = WindowOf(kPageA, "目录框1");
   ASSERT_NE(tree, nullptr);
-  auto current = [] { return rt::ReadText(kPageA, "目录框1", 8); };
+  auto current = [] { return rt::ReadText(kPageA, "目录框1", dirBox::kCurrentFolder); };
   EXPECT_EQ(current(), reported);
 
   // The chain of the start folder, its sub-folders listed under the deepest item.
@@ -552,23 +565,24 @@ TEST_F(RuntimeTest, FolderTreeFilledFromAWrittenFolder) {
   test::MakeFolder(root / "x");
   Use({MakePage(kPageA, {MakeUnit("目录框1", Kind::DirBox, "", 8, 8, 280, 200)})});
   ASSERT_TRUE(rt::LoadPage(kPageA));
-  rt::WriteText(kPageA, "目录框1", 8, root.path() + "\\");
+  rt::WriteText(kPageA, "目录框1", dirBox::kCurrentFolder, root.path() + "\\");
   HWND tree = WindowOf(kPageA, "目录框1");
-  EXPECT_EQ(rt::ReadText(kPageA, "目录框1", 8), root.path() + "\\");
+  EXPECT_EQ(rt::ReadText(kPageA, "目录框1", dirBox::kCurrentFolder), root.path() + "\\");
   EXPECT_NE(FindItem(tree, "x"), nullptr);
   HTREEITEM selected = TreeView_GetSelection(tree);
   EXPECT_EQ(TreeView_GetChild(tree, selected), FindItem(tree, "x"));
 }
 
 TEST_F(RuntimeTest, SlowTickHandlerGetsNoBurstOfQueuedTicks) {
-  Use({MakePage(kPageA, {MakeUnit("时钟1", Kind::Timer, "", 0, 0, 10, 10, {Number(8, 50)}, {{kTick, OnTick}})})});
+  Use({MakePage(kPageA,
+                {MakeUnit("时钟1", Kind::Timer, "", 0, 0, 10, 10, {Number(timer::kInterval, 50)}, {{kTick, OnTick}})})});
   ASSERT_TRUE(rt::LoadPage(kPageA));
   log_.tickSleepMs = 300;
   size_t ticksBeforeStop = 0, ticksAfterStop = 0;
   RunLoop({{1300,
             [&] {
               ticksBeforeStop = log_.tickTimes.size();
-              rt::WriteNumber(kPageA, "时钟1", 8, 0);
+              rt::WriteNumber(kPageA, "时钟1", timer::kInterval, 0);
             }},
            {1700,
             [&] {
@@ -699,6 +713,27 @@ TEST_F(RuntimeTest, ProfileItemsWriteAndDelete) {
   EXPECT_EQ(test::ReadBytes(file).find("其他"), std::string::npos);
 }
 
+// A unit reads the first stored setting of an index, so what a page says where it declares
+// a unit must replace the shorthand's setting, not stand after it.
+TEST(PageBuilder, WhatADeclarationSaysReplacesTheShorthandsSetting) {
+  const UnitDescription plain = build::PageWindow("页");
+  const UnitDescription boxed = build::PageWindow("页").Set(window::kControlBox, 1);
+  EXPECT_EQ(plain.NumberOf(window::kControlBox), 0);
+  EXPECT_EQ(boxed.NumberOf(window::kControlBox), 1);
+  EXPECT_EQ(boxed.settings.size(), plain.settings.size());
+
+  const UnitDescription ticking =
+      build::Declare(1, "时钟1", Kind::Timer, "", {0, 0, 26, 26}, {}).Set(timer::kInterval, 50);
+  EXPECT_EQ(ticking.NumberOf(timer::kInterval), 50) << "a setting the shorthand did not give is added";
+
+  const UnitDescription flagged =
+      build::Declare(2, "选择框1", Kind::CheckBox, "", {0, 0, 80, 24}, {}).Hidden().TabStop();
+  EXPECT_FALSE(flagged.visible);
+  EXPECT_TRUE(flagged.tabStop);
+  EXPECT_TRUE(plain.visible);
+  EXPECT_FALSE(plain.tabStop);
+}
+
 TEST(RuntimeCommands, JoinTextsAndFiles) {
   EXPECT_EQ(rt::JoinTexts({"C:\\a", "", "\\QuorvexV2.4.zip"}), "C:\\a\\QuorvexV2.4.zip");
   EXPECT_EQ(rt::JoinTexts({}), "");
@@ -807,7 +842,7 @@ int RunEndingMode(const char* mode) {
   static PageDescription page = MakePage(kPageA, {});
   if (!strcmp(mode, "--unloaded-unit")) {
     rt::Initialise({&page});
-    rt::ReadNumber(kPageA, "标签1", 8);
+    rt::ReadNumber(kPageA, "标签1", label::kCaption);
     return 1;
   }
   if (!strcmp(mode, "--unloaded-zip-unit")) {
