@@ -14,7 +14,7 @@ class Owned {
   ~Owned() { Reset(); }
   Owned(Owned&& other) noexcept : handle_(other.Release()) {}
   Owned& operator=(Owned&& other) noexcept {
-    if (this != &other) Reset(other.Release());
+    Reset(other.Release());  // safe onto itself too: Release empties this owner first
     return *this;
   }
   Owned(const Owned&) = delete;
