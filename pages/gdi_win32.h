@@ -53,6 +53,23 @@ using OwnedPen = GdiObject<HPEN>;
 using OwnedRegion = GdiObject<HRGN>;
 using OwnedMemoryDc = Owned<HDC, DeleteMemoryDc>;
 
+// A device context got from a window (the screen's for a null one), released with the owner.
+class WindowDc {
+ public:
+  WindowDc(HWND window, HDC dc) : window_(window), dc_(dc) {}
+  ~WindowDc() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
 // An object selected into a device context for the guard's lifetime.
 class SelectedObject {
  public:

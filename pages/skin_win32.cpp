@@ -132,18 +132,9 @@ void PaintGroupBox(const Face& f) {
   TextOutW(f.dc, 10, 0, f.text.data(), static_cast<int>(f.text.size()));
 }
 
-void PaintCheckOrRadio(const Face& f, bool check) {
-  FillBack(f);
+// The square of a check box with its tick, or the circle of a radio button with its dot.
+void PaintMark(const Face& f, const RECT& square, bool check) {
   HDC dc = f.dc;
-  const RECT& client = f.client;
-  LONG style = f.style;
-  // The box, on the left unless the text is on the left.
-  const int box = 13, gap = 4;
-  int top = (client.bottom - box) / 2;
-  if ((style & BS_VCENTER) == BS_TOP) top = 1;
-  else if ((style & BS_VCENTER) == BS_BOTTOM) top = client.bottom - box - 1;
-  bool boxRight = (style & BS_LEFTTEXT) != 0;
-  RECT square = {boxRight ? client.right - box : 0, top, boxRight ? client.right : box, top + box};
   COLORREF mark = Blend(f.frame, RGB(0, 0, 0), 55);
   if (check) {
     FillSolid(dc, square, f.enabled ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE));
@@ -166,6 +157,21 @@ void PaintCheckOrRadio(const Face& f, bool check) {
       Ellipse(dc, square.left + 3, square.top + 3, square.right - 3, square.bottom - 3);
     }
   }
+}
+
+void PaintCheckOrRadio(const Face& f, bool check) {
+  FillBack(f);
+  HDC dc = f.dc;
+  const RECT& client = f.client;
+  LONG style = f.style;
+  // The box, on the left unless the text is on the left.
+  const int box = 13, gap = 4;
+  int top = (client.bottom - box) / 2;
+  if ((style & BS_VCENTER) == BS_TOP) top = 1;
+  else if ((style & BS_VCENTER) == BS_BOTTOM) top = client.bottom - box - 1;
+  bool boxRight = (style & BS_LEFTTEXT) != 0;
+  RECT square = {boxRight ? client.right - box : 0, top, boxRight ? client.right : box, top + box};
+  PaintMark(f, square, check);
 
   RECT textArea = client;
   if (boxRight) textArea.right -= box + gap;
@@ -224,12 +230,11 @@ void PaintButton(HWND window, HDC dc, Look look) {
 void PaintFrame(HWND window) {
   LONG style = GetWindowLongA(window, GWL_STYLE), exStyle = GetWindowLongA(window, GWL_EXSTYLE);
   if (!(style & WS_BORDER) && !(exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE))) return;
-  HDC dc = GetWindowDC(window);
+  pages::WindowDc dc(window, GetWindowDC(window));
   RECT r;
   GetWindowRect(window, &r);
   OffsetRect(&r, -r.left, -r.top);
-  FrameSolid(dc, r, FrameColour(S().scheme));
-  ReleaseDC(window, dc);
+  FrameSolid(dc.get(), r, FrameColour(S().scheme));
 }
 
 void Repaint(HWND window) {

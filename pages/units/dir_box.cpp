@@ -25,29 +25,26 @@ using OwnedImageList = Owned<HIMAGELIST, DestroyImageList>;
 OwnedImageList MakeFolderImages() {
   OwnedImageList list(ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0));
   if (!list) return list;
-  HDC screen = GetDC(nullptr);
-  {
-    OwnedMemoryDc dc(CreateCompatibleDC(screen));
-    const COLORREF key = RGB(255, 0, 255), edge = RGB(160, 120, 20), body = RGB(250, 210, 90),
-                   front = RGB(255, 232, 140);
-    auto rect = [&](int l, int t, int r, int b, COLORREF c) { FillSolid(dc.get(), RECT{l, t, r, b}, c); };
-    for (int open = 0; open < 2; ++open) {
-      GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, 16, 16));
-      {
-        SelectedObject drawn(dc.get(), bitmap.get());
-        rect(0, 0, 16, 16, key);
-        rect(1, 2, 7, 4, edge);       // tab
-        rect(1, 4, 15, 14, edge);     // outline
-        rect(2, 5, 14, 13, body);
-        if (open) {
-          rect(3, 8, 16, 14, edge);   // the flap, tilted forward
-          rect(4, 9, 15, 13, front);
-        }
+  WindowDc screen(nullptr, GetDC(nullptr));
+  OwnedMemoryDc dc(CreateCompatibleDC(screen.get()));
+  const COLORREF key = RGB(255, 0, 255), edge = RGB(160, 120, 20), body = RGB(250, 210, 90),
+                 front = RGB(255, 232, 140);
+  auto rect = [&](int l, int t, int r, int b, COLORREF c) { FillSolid(dc.get(), RECT{l, t, r, b}, c); };
+  for (int open = 0; open < 2; ++open) {
+    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), 16, 16));
+    {
+      SelectedObject drawn(dc.get(), bitmap.get());
+      rect(0, 0, 16, 16, key);
+      rect(1, 2, 7, 4, edge);       // tab
+      rect(1, 4, 15, 14, edge);     // outline
+      rect(2, 5, 14, 13, body);
+      if (open) {
+        rect(3, 8, 16, 14, edge);   // the flap, tilted forward
+        rect(4, 9, 15, 13, front);
       }
-      ImageList_AddMasked(list.get(), bitmap.get(), key);
     }
+    ImageList_AddMasked(list.get(), bitmap.get(), key);
   }
-  ReleaseDC(nullptr, screen);
   return list;
 }
 
