@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "pages/gdi_win32.h"
+
 namespace quorvex::app {
 namespace {
 
@@ -48,15 +50,12 @@ bool CreateShortcut(const char* shortcutFile, const char* target, const char* de
                     const char* arguments, const char* workingFolder) {
   if (!shortcutFile || !target) return false;
   auto coCreateInstance = Resolve<CoCreateInstanceFunction>("ole32.dll", "CoCreateInstance");
-  IShellLinkA* link = nullptr;
-  if (!coCreateInstance || FAILED(coCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, kShellLinkA,
-                              reinterpret_cast<void**>(&link))))
+  pages::ComPtr<IShellLinkA> link;
+  if (!coCreateInstance ||
+      FAILED(coCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, kShellLinkA, link.Out())))
     return false;
-  IPersistFile* file = nullptr;
-  if (FAILED(link->QueryInterface(kPersistFile, reinterpret_cast<void**>(&file)))) {
-    link->Release();
-    return false;
-  }
+  pages::ComPtr<IPersistFile> file;
+  if (FAILED(link->QueryInterface(kPersistFile, file.Out()))) return false;
   link->SetPath(target);
   link->SetShowCmd(SW_SHOW);
   if (description) link->SetDescription(description);
@@ -71,8 +70,6 @@ bool CreateShortcut(const char* shortcutFile, const char* target, const char* de
     MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide.data(), length);
     saved = SUCCEEDED(file->Save(wide.data(), TRUE));
   }
-  file->Release();
-  link->Release();
   return saved;
 }
 

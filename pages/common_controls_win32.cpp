@@ -32,6 +32,9 @@ QUORVEX_BIND(InitCommonControlsEx, 4, BOOL, (const INITCOMMONCONTROLSEX* control
 QUORVEX_BIND(SetWindowSubclass, 16, BOOL,
              (HWND window, SUBCLASSPROC procedure, UINT_PTR id, DWORD_PTR data),
              (window, procedure, id, data))
+QUORVEX_BIND(GetWindowSubclass, 16, BOOL,
+             (HWND window, SUBCLASSPROC procedure, UINT_PTR id, DWORD_PTR* data),
+             (window, procedure, id, data))
 QUORVEX_BIND(RemoveWindowSubclass, 12, BOOL, (HWND window, SUBCLASSPROC procedure, UINT_PTR id),
              (window, procedure, id))
 QUORVEX_BIND(DefSubclassProc, 16, LRESULT, (HWND window, UINT message, WPARAM wParam, LPARAM lParam),

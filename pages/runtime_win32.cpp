@@ -1,5 +1,5 @@
 // The page runtime on Win32: loading and destroying pages, properties by index, the
-// message loop, the commands the handlers use, and the ways the program ends.
+// message loop and the ways the program ends.
 #include "pages/runtime.h"
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pages/commands_win32.h"
 #include "pages/live_page_win32.h"
 #include "pages/shown_text_win32.h"
 #include "pages/units/kinds.h"
@@ -29,10 +30,8 @@ struct State {
   bool loopStarted = false;
   int loopDepth = 0;
   bool eventsAllowed = true;
-  bool oleReady = false;
   bool commonControlsReady = false;
   runtime::ExitRoutine exitRoutine = nullptr;
-  std::string runDirectory;
   HWND runtimeWindow = nullptr;
   HICON icons[2] = {};
 };
@@ -268,18 +267,6 @@ using pages::S;
 using pages::Unit;
 using pages::UnitDescription;
 
-// OLE's libraries are loaded when OLE starts, not with the program: they would delay the
-// first page while nothing needs them yet.
-void InitialiseOle() {
-  if (S().oleReady) return;
-  using OleInitializeFunction = HRESULT(WINAPI*)(LPVOID);
-  HMODULE ole = LoadLibraryA("ole32.dll");
-  auto initialise = ole ? reinterpret_cast<OleInitializeFunction>(
-                              reinterpret_cast<void*>(GetProcAddress(ole, "OleInitialize")))
-                        : nullptr;
-  S().oleReady = initialise && SUCCEEDED(initialise(nullptr));
-}
-
 void InitialiseCommonControls() {
   if (S().commonControlsReady) return;
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_TREEVIEW_CLASSES |
@@ -290,9 +277,9 @@ void InitialiseCommonControls() {
 void Initialise(const std::vector<const pages::PageDescription*>& pageList) {
   std::string self = pages::ModulePath();
   size_t cut = pages::LastSeparator(self);
-  S().runDirectory = cut == std::string::npos ? std::string() : self.substr(0, cut);
+  SetRunDirectory(cut == std::string::npos ? std::string() : self.substr(0, cut));
   // "D:" alone would name the drive's remembered folder, not its root.
-  std::string current = S().runDirectory;
+  std::string current = RunDirectory();
   if (!current.empty() && current.back() == ':') current += '\\';
   if (!current.empty()) SetCurrentDirectoryA(current.c_str());
   S().descriptions = pageList;
@@ -392,52 +379,6 @@ std::unique_ptr<UnitHost> ResolveUnit(int32_t page, const char* unit) {
   return std::make_unique<pages::LiveUnitHost>(page, unit);
 }
 
-int ShowMessageBox(const char* message, unsigned buttons, const char* title) {
-  UINT style = buttons;
-  if (!(style & MB_SYSTEMMODAL)) style |= MB_TASKMODAL;
-  int pressed = MessageBoxW(nullptr, pages::ShownText(message ? message : "").c_str(),
-                            pages::ShownText(title ? title : "信息：").c_str(), style);
-  switch (pressed) {
-    case IDCANCEL: return 1;
-    case IDABORT: return 2;
-    case IDRETRY: return 3;
-    case IDIGNORE: return 4;
-    case IDYES: return 5;
-    case IDNO: return 6;
-    default: return 0;  // OK, and a box that did not appear
-  }
-}
-
-bool WriteProfileItem(const char* file, const char* section, const char* key, const char* value) {
-  return WritePrivateProfileStringA(section, key, value, file) != FALSE;
-}
-
-void Sleep(int32_t milliseconds) { ::Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0); }
-
-std::string RunDirectory() { return S().runDirectory; }
-
-bool WriteFile(const char* path, const void* data, size_t size) {
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const char* bytes = static_cast<const char*>(data);
-  bool ok = true;
-  while (ok && size > 0) {
-    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size), written = 0;
-    ok = ::WriteFile(file, bytes, chunk, &written, nullptr) && written == chunk;
-    bytes += written;
-    size -= written;
-  }
-  return CloseHandle(file) && ok;
-}
-
-bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
-
-std::string JoinTexts(std::initializer_list<std::string_view> texts) {
-  std::string joined;
-  for (std::string_view t : texts) joined.append(t.data(), t.size());
-  return joined;
-}
-
 int MessageLoop() {
   S().loopStarted = true;
   if (S().loaded.empty()) return 0;
@@ -469,12 +410,7 @@ int MessageLoop() {
   if (S().runtimeWindow) DestroyWindow(S().runtimeWindow);
   for (HICON& icon : S().icons)
     if (icon) DestroyIcon(icon), icon = nullptr;
-  if (S().oleReady) {
-    using OleUninitializeFunction = void(WINAPI*)();
-    if (auto end = reinterpret_cast<OleUninitializeFunction>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ole32.dll"), "OleUninitialize"))))
-      end();
-  }
+  EndOle();
   ExitProcess(static_cast<UINT>(exitCode));
 }
 

@@ -8,8 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "pages/gdi_win32.h"
+
 namespace quorvex::skin {
 namespace {
+
+using pages::OwnedBrush;
+using pages::FillSolid;
+using pages::FrameSolid;
+using pages::OwnedPen;
+using pages::SelectedObject;
 
 constexpr UINT_PTR kSubclassId = 0x51;
 
@@ -55,18 +63,6 @@ COLORREF Blend(COLORREF a, COLORREF b, int percentOfA) {
              mix(GetBValue(a), GetBValue(b)));
 }
 
-void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
-void Frame(HDC dc, const RECT& r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FrameRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
 // In Unicode: the pages' controls hold the installer's own texts, the message box its own.
 std::wstring TextOf(HWND window) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -74,62 +70,100 @@ std::wstring TextOf(HWND window) {
   return text;
 }
 
-void PaintButton(HWND window, HDC dc, Look look) {
-  COLORREF frame = FrameColour(S().scheme);
+// What each look of a button is drawn from.
+struct Face {
+  HWND window;
+  HDC dc;
   RECT client;
-  GetClientRect(window, &client);
-  LONG style = GetWindowLongA(window, GWL_STYLE);
-  LRESULT state = SendMessageA(window, BM_GETSTATE, 0, 0);
-  bool enabled = IsWindowEnabled(window) != FALSE;
-  bool pushLike = look != Look::PushButton && (style & BS_PUSHLIKE);
-  HWND parent = GetParent(window);
-  HFONT font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
-  HGDIOBJ oldFont = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  LONG style;
+  LRESULT state;
+  bool enabled;
+  COLORREF frame;
+  HBRUSH back;  // the parent's, or null
+  COLORREF textColour;
+  std::wstring text;
+};
 
-  // The parent chooses the colours, as it would for the standard control.
-  UINT colourMessage = look == Look::PushButton || pushLike ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC;
+// The parent chooses the colours, as it would for the standard control.
+Face FaceOf(HWND window, HDC dc, bool push) {
+  Face f{window, dc, {}, GetWindowLongA(window, GWL_STYLE), SendMessageA(window, BM_GETSTATE, 0, 0),
+         IsWindowEnabled(window) != FALSE, FrameColour(S().scheme), nullptr, 0, {}};
+  GetClientRect(window, &f.client);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-  HBRUSH back = parent ? reinterpret_cast<HBRUSH>(SendMessageA(parent, colourMessage,
-                                                               reinterpret_cast<WPARAM>(dc),
-                                                               reinterpret_cast<LPARAM>(window)))
-                       : nullptr;
-  COLORREF textColour = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
-  std::wstring text = TextOf(window);
+  if (HWND parent = GetParent(window))
+    f.back = reinterpret_cast<HBRUSH>(SendMessageA(parent, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC,
+                                                   reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window)));
+  f.textColour = f.enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
+  f.text = TextOf(window);
   SetBkMode(dc, TRANSPARENT);
+  return f;
+}
 
-  if (look == Look::PushButton || pushLike) {
-    bool down = (state & BST_PUSHED) || (pushLike && (state & BST_CHECKED));
-    FillSolid(dc, client, down ? Blend(frame, RGB(255, 255, 255), 45) : Blend(frame, RGB(255, 255, 255), 22));
-    Frame(dc, client, frame);
-    if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON || GetFocus() == window) {
-      RECT inner = client;
-      InflateRect(&inner, -1, -1);
-      Frame(dc, inner, frame);
+void PaintPushButton(const Face& f, bool pushLike) {
+  bool down = (f.state & BST_PUSHED) || (pushLike && (f.state & BST_CHECKED));
+  FillSolid(f.dc, f.client, down ? Blend(f.frame, RGB(255, 255, 255), 45) : Blend(f.frame, RGB(255, 255, 255), 22));
+  FrameSolid(f.dc, f.client, f.frame);
+  if ((f.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON || GetFocus() == f.window) {
+    RECT inner = f.client;
+    InflateRect(&inner, -1, -1);
+    FrameSolid(f.dc, inner, f.frame);
+  }
+  SetTextColor(f.dc, f.enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
+  RECT area = f.client;
+  DrawTextW(f.dc, f.text.data(), static_cast<int>(f.text.size()), &area,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+void FillBack(const Face& f) {
+  if (f.back) FillRect(f.dc, &f.client, f.back);
+  else FillSolid(f.dc, f.client, GetSysColor(COLOR_BTNFACE));
+}
+
+void PaintGroupBox(const Face& f) {
+  FillBack(f);
+  SIZE extent = {};
+  GetTextExtentPoint32W(f.dc, f.text.data(), static_cast<int>(f.text.size()), &extent);
+  RECT box = {f.client.left, f.client.top + extent.cy / 2, f.client.right, f.client.bottom};
+  FrameSolid(f.dc, box, f.frame);
+  RECT label = {8, 0, 8 + extent.cx + 4, extent.cy};
+  if (f.back) FillRect(f.dc, &label, f.back);
+  SetTextColor(f.dc, f.textColour);
+  TextOutW(f.dc, 10, 0, f.text.data(), static_cast<int>(f.text.size()));
+}
+
+// The square of a check box with its tick, or the circle of a radio button with its dot.
+void PaintMark(const Face& f, const RECT& square, bool check) {
+  HDC dc = f.dc;
+  COLORREF mark = Blend(f.frame, RGB(0, 0, 0), 55);
+  if (check) {
+    FillSolid(dc, square, f.enabled ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE));
+    FrameSolid(dc, square, f.frame);
+    if (f.state & (BST_CHECKED | BST_INDETERMINATE)) {
+      OwnedPen pen(CreatePen(PS_SOLID, 2, (f.state & BST_INDETERMINATE) ? f.frame : mark));
+      SelectedObject selected(dc, pen.get());
+      MoveToEx(dc, square.left + 3, square.top + 6, nullptr);
+      LineTo(dc, square.left + 5, square.top + 9);
+      LineTo(dc, square.left + 10, square.top + 3);
     }
-    SetTextColor(dc, enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
-    DrawTextW(dc, text.data(), static_cast<int>(text.size()), &client,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, oldFont);
-    return;
+  } else {
+    OwnedPen pen(CreatePen(PS_SOLID, 1, f.frame));
+    OwnedBrush fill(CreateSolidBrush(f.enabled ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE)));
+    SelectedObject outline(dc, pen.get()), inside(dc, fill.get());
+    Ellipse(dc, square.left, square.top, square.right, square.bottom);
+    if (f.state & BST_CHECKED) {
+      OwnedBrush dot(CreateSolidBrush(mark));
+      SelectedObject dotInside(dc, dot.get());
+      Ellipse(dc, square.left + 3, square.top + 3, square.right - 3, square.bottom - 3);
+    }
   }
+}
 
-  if (back) FillRect(dc, &client, back);
-  else FillSolid(dc, client, GetSysColor(COLOR_BTNFACE));
-
-  if (look == Look::GroupBox) {
-    SIZE extent = {};
-    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &extent);
-    RECT box = {client.left, client.top + extent.cy / 2, client.right, client.bottom};
-    Frame(dc, box, frame);
-    RECT label = {8, 0, 8 + extent.cx + 4, extent.cy};
-    if (back) FillRect(dc, &label, back);
-    SetTextColor(dc, textColour);
-    TextOutW(dc, 10, 0, text.data(), static_cast<int>(text.size()));
-    SelectObject(dc, oldFont);
-    return;
-  }
-
+void PaintCheckOrRadio(const Face& f, bool check) {
+  FillBack(f);
+  HDC dc = f.dc;
+  const RECT& client = f.client;
+  LONG style = f.style;
   // The box, on the left unless the text is on the left.
   const int box = 13, gap = 4;
   int top = (client.bottom - box) / 2;
@@ -137,37 +171,7 @@ void PaintButton(HWND window, HDC dc, Look look) {
   else if ((style & BS_VCENTER) == BS_BOTTOM) top = client.bottom - box - 1;
   bool boxRight = (style & BS_LEFTTEXT) != 0;
   RECT square = {boxRight ? client.right - box : 0, top, boxRight ? client.right : box, top + box};
-  COLORREF mark = Blend(frame, RGB(0, 0, 0), 55);
-  if (look == Look::CheckBox) {
-    FillSolid(dc, square, enabled ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE));
-    Frame(dc, square, frame);
-    if (state & (BST_CHECKED | BST_INDETERMINATE)) {
-      HPEN pen = CreatePen(PS_SOLID, 2, (state & BST_INDETERMINATE) ? frame : mark);
-      HGDIOBJ oldPen = SelectObject(dc, pen);
-      MoveToEx(dc, square.left + 3, square.top + 6, nullptr);
-      LineTo(dc, square.left + 5, square.top + 9);
-      LineTo(dc, square.left + 10, square.top + 3);
-      SelectObject(dc, oldPen);
-      DeleteObject(pen);
-    }
-  } else {
-    HPEN pen = CreatePen(PS_SOLID, 1, frame);
-    HBRUSH fill = CreateSolidBrush(enabled ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, fill);
-    Ellipse(dc, square.left, square.top, square.right, square.bottom);
-    if (state & BST_CHECKED) {
-      HBRUSH dot = CreateSolidBrush(mark);
-      SelectObject(dc, dot);
-      Ellipse(dc, square.left + 3, square.top + 3, square.right - 3, square.bottom - 3);
-      SelectObject(dc, fill);
-      DeleteObject(dot);
-    }
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(fill);
-    DeleteObject(pen);
-  }
+  PaintMark(f, square, check);
 
   RECT textArea = client;
   if (boxRight) textArea.right -= box + gap;
@@ -178,6 +182,7 @@ void PaintButton(HWND window, HDC dc, Look look) {
     case BS_RIGHT: format |= DT_RIGHT; break;
     default: format |= DT_LEFT; break;
   }
+  const std::wstring& text = f.text;
   if (style & BS_MULTILINE) {
     // Centre the wrapped block by measuring it first.
     RECT measured = textArea;
@@ -191,9 +196,9 @@ void PaintButton(HWND window, HDC dc, Look look) {
   } else {
     format |= DT_SINGLELINE | DT_VCENTER;
   }
-  SetTextColor(dc, textColour);
+  SetTextColor(dc, f.textColour);
   DrawTextW(dc, text.data(), static_cast<int>(text.size()), &textArea, format);
-  if (GetFocus() == window) {
+  if (GetFocus() == f.window) {
     // A keyboard user must see where Tab has put the focus, as on the push buttons: a
     // dotted frame round the words.
     RECT words = textArea;
@@ -209,18 +214,27 @@ void PaintButton(HWND window, HDC dc, Look look) {
     SetBkColor(dc, RGB(255, 255, 255));
     DrawFocusRect(dc, &cue);
   }
-  SelectObject(dc, oldFont);
+}
+
+void PaintButton(HWND window, HDC dc, Look look) {
+  bool pushLike = look != Look::PushButton && (GetWindowLongA(window, GWL_STYLE) & BS_PUSHLIKE);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
+  SelectedObject selected(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  bool push = look == Look::PushButton || pushLike;
+  Face face = FaceOf(window, dc, push);
+  if (push) PaintPushButton(face, pushLike);
+  else if (look == Look::GroupBox) PaintGroupBox(face);
+  else PaintCheckOrRadio(face, look == Look::CheckBox);
 }
 
 void PaintFrame(HWND window) {
   LONG style = GetWindowLongA(window, GWL_STYLE), exStyle = GetWindowLongA(window, GWL_EXSTYLE);
   if (!(style & WS_BORDER) && !(exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE))) return;
-  HDC dc = GetWindowDC(window);
+  pages::WindowDc dc(window, GetWindowDC(window));
   RECT r;
   GetWindowRect(window, &r);
   OffsetRect(&r, -r.left, -r.top);
-  Frame(dc, r, FrameColour(S().scheme));
-  ReleaseDC(window, dc);
+  FrameSolid(dc.get(), r, FrameColour(S().scheme));
 }
 
 void Repaint(HWND window) {

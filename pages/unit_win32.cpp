@@ -13,8 +13,14 @@
 namespace quorvex::pages {
 namespace {
 
-const char kUnitProperty[] = "QuorvexUnit";
 const char kOwnClass[] = "QuorvexUnit";
+constexpr UINT_PTR kControlSubclass = 1;
+
+// No exception can leave a window procedure, a hook or a callback: the installer is built
+// without them, and allocation that fails ends in the runtime's error box.
+#ifdef __cpp_exceptions
+#error "the page runtime is built without exceptions"
+#endif
 
 void RegisterOwnClass(WNDPROC proc) {
   static bool done = false;
@@ -181,26 +187,26 @@ bool Unit::CreateOwnWindow(HWND parent, DWORD style, DWORD exStyle) {
   return made != nullptr;
 }
 
-// No exception may leave a window procedure: a failure there ends the program plainly.
+// The page's class is Unicode, the units' own are not. The unit is kept in the window's
+// user data, which is the class's own: read on every message, it costs no lookup.
 LRESULT CALLBACK Unit::OwnProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Unit* unit;
   if (message == WM_NCCREATE) {
     unit = static_cast<Unit*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
     unit->hwnd_ = window;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(unit));
-    SetPropA(window, kUnitProperty, unit);
   } else {
     unit = reinterpret_cast<Unit*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   }
-  if (!unit) return DefWindowProcA(window, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    LRESULT r = unit->HandleMessage(message, wParam, lParam);
-    RemovePropA(window, kUnitProperty);
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-    unit->Detach();
-    return r;
-  }
-  return unit->HandleMessage(message, wParam, lParam);
+  if (!unit)
+    return IsWindowUnicode(window) ? DefWindowProcW(window, message, wParam, lParam)
+                                   : DefWindowProcA(window, message, wParam, lParam);
+  if (message != WM_NCDESTROY) return unit->HandleMessage(message, wParam, lParam);
+  LRESULT r = unit->HandleMessage(message, wParam, lParam);
+  SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+  unit->hwnd_ = nullptr;
+  unit->OnWindowGone();
+  return r;
 }
 
 LRESULT Unit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -243,47 +249,52 @@ LRESULT Unit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                                 : DefWindowProcA(hwnd_, message, wParam, lParam);
 }
 
-void Unit::AttachStandardControl(HWND control) {
+bool Unit::CreateStandardControl(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style,
+                                 DWORD exStyle, HFONT font) {
+  const UnitDescription& d = description_;
+  HWND control = CreateWindowExW(exStyle, className, text, style, d.left, d.top, d.width, d.height, parent,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (!control) return false;
+  // The control's user data is its own: the unit is the subclass's reference data.
   hwnd_ = control;
-  SetPropA(control, kUnitProperty, this);
-  SetWindowSubclass(control, ControlProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  SetWindowSubclass(control, ControlProc, kControlSubclass, reinterpret_cast<DWORD_PTR>(this));
+  SetControlFont(font, false);
+  return true;
+}
+
+void Unit::SetControlFont(HFONT font, bool redraw) {
+  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font : GetStockObject(DEFAULT_GUI_FONT)),
+               redraw ? TRUE : FALSE);
 }
 
 LRESULT CALLBACK Unit::ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                    UINT_PTR, DWORD_PTR data) {
   Unit* unit = reinterpret_cast<Unit*>(data);
-  {
-    LRESULT result = 0;
-    switch (message) {
-      case WM_NCDESTROY:
-        RemoveWindowSubclass(window, ControlProc, 1);
-        RemovePropA(window, kUnitProperty);
-        unit->Detach();
-        return DefSubclassProc(window, message, wParam, lParam);
-      case WM_SETCURSOR:
-        if (reinterpret_cast<HWND>(wParam) == window && LOWORD(lParam) == HTCLIENT &&
-            unit->SetCursorForPointer())
-          return TRUE;
-        break;
-      case WM_SETFOCUS:
-        result = DefSubclassProc(window, message, wParam, lParam);
-        unit->Raise(kGotFocus);
-        return result;
-      case WM_KILLFOCUS:
-        result = DefSubclassProc(window, message, wParam, lParam);
-        unit->Raise(kLostFocus);
-        return result;
-    }
-    if (unit->FilterControlMessage(message, wParam, lParam, &result)) return result;
+  LRESULT result = 0;
+  switch (message) {
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(window, ControlProc, kControlSubclass);
+      unit->hwnd_ = nullptr;
+      return DefSubclassProc(window, message, wParam, lParam);
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wParam) == window && LOWORD(lParam) == HTCLIENT &&
+          unit->SetCursorForPointer())
+        return TRUE;
+      break;
+    case WM_SETFOCUS:
+      result = DefSubclassProc(window, message, wParam, lParam);
+      unit->Raise(kGotFocus);
+      return result;
+    case WM_KILLFOCUS:
+      result = DefSubclassProc(window, message, wParam, lParam);
+      unit->Raise(kLostFocus);
+      return result;
   }
+  if (unit->FilterControlMessage(message, wParam, lParam, &result)) return result;
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
-Unit* UnitOfWindow(HWND window) {
-  return window ? static_cast<Unit*>(GetPropA(window, kUnitProperty)) : nullptr;
-}
-
-bool ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+bool Unit::ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   HWND child = nullptr;
   switch (message) {
     case WM_COMMAND:
@@ -299,8 +310,9 @@ bool ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
       child = reinterpret_cast<HWND>(lParam);
       break;
   }
-  Unit* unit = UnitOfWindow(child);
-  return unit && unit->OnReflected(message, wParam, lParam, result);
+  DWORD_PTR unit = 0;
+  if (!child || !GetWindowSubclass(child, ControlProc, kControlSubclass, &unit) || !unit) return false;
+  return reinterpret_cast<Unit*>(unit)->OnReflected(message, wParam, lParam, result);
 }
 
 void ApplyBorderCode(int32_t code, DWORD* style, DWORD* exStyle) {
@@ -318,8 +330,8 @@ COLORREF ResolveBackColour(uint32_t colour) {
   return colour == kDefaultColour ? GetSysColor(COLOR_BTNFACE) : static_cast<COLORREF>(colour);
 }
 
-HFONT MakeFont(const FontRecord* record) {
-  if (!record) return nullptr;
+OwnedFont MakeFont(const FontRecord* record) {
+  if (!record) return OwnedFont();
   FontRecord f = FontForCreation(*record);
   LOGFONTW lf = {};
   lf.lfHeight = f.height;
@@ -339,7 +351,7 @@ HFONT MakeFont(const FontRecord* record) {
   std::wstring face = ShownText(std::string(f.faceName, strnlen(f.faceName, sizeof f.faceName)));
   face.resize(std::min<size_t>(face.size(), LF_FACESIZE - 1));
   memcpy(lf.lfFaceName, face.c_str(), (face.size() + 1) * sizeof(wchar_t));
-  return CreateFontIndirectW(&lf);
+  return OwnedFont(CreateFontIndirectW(&lf));
 }
 
 }  // namespace quorvex::pages

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/gdi_win32.h"
 #include "pages/model.h"
 #include "pages/unit_host.h"
 
@@ -45,12 +46,6 @@ class Unit {
 
   EventOutcome Raise(int event, const int32_t* arguments = nullptr, size_t count = 0);
 
-  // Binds a standard control to this unit: focus events, the mouse pointer.
-  void AttachStandardControl(HWND control);
-
-  // Called when the unit's window is gone.
-  void Detach() { hwnd_ = nullptr; }
-
  protected:
   // A kind's own windows handle their messages here.
   virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -66,8 +61,20 @@ class Unit {
   // A standard control's message before the control sees it; true when handled.
   virtual bool FilterControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
+  // The window of a kind's own class is gone; the unit may be freed from here on.
+  virtual void OnWindowGone() {}
+
   // For own-class windows: CreateWindowEx with this unit bound at WM_NCCREATE.
   bool CreateOwnWindow(HWND parent, DWORD style, DWORD exStyle);
+  // A standard control at the unit's place, bound to it (focus events, the mouse pointer),
+  // in font or the default GUI font. A Unicode window, so that a caption is the
+  // installer's own text on any code page.
+  bool CreateStandardControl(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style,
+                             DWORD exStyle, HFONT font);
+  void SetControlFont(HFONT font, bool redraw);
+  // The one procedure of the own classes: binds the unit at WM_NCCREATE, unbinds it at
+  // WM_NCDESTROY.
+  static LRESULT CALLBACK OwnProc(HWND, UINT, WPARAM, LPARAM);
   // The stored or written values.
   int32_t Number(int index) const;
   const std::string& Text(int index) const;
@@ -78,8 +85,9 @@ class Unit {
   HWND hwnd_ = nullptr;
 
  private:
-  static LRESULT CALLBACK OwnProc(HWND, UINT, WPARAM, LPARAM);
   static LRESULT CALLBACK ControlProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  // Passes a reflected message to the unit of the standard control that sent it.
+  static bool ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   Setting* Slot(int index);
 
   LivePage& page_;
@@ -88,11 +96,6 @@ class Unit {
   int32_t mousePointer_;
   std::string tag_;
 };
-
-// The unit bound to a window of a page, or null.
-Unit* UnitOfWindow(HWND window);
-// Passes a reflected message to the unit of the child window that sent it.
-bool ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 using UnitFactory = std::unique_ptr<Unit> (*)(LivePage&, const UnitDescription&);
 // Kinds other than the window.
@@ -103,6 +106,6 @@ void ApplyBorderCode(int32_t code, DWORD* style, DWORD* exStyle);
 // The back colour a brush is made of: the default marker is the button face.
 COLORREF ResolveBackColour(uint32_t colour);
 // The font the runtime makes from a stored record; null for the default GUI font.
-HFONT MakeFont(const FontRecord* record);
+OwnedFont MakeFont(const FontRecord* record);
 
 }  // namespace quorvex::pages

@@ -16,37 +16,35 @@ using namespace dirBox;
 enum Image : int { kClosedFolder = 0, kOpenFolder = 1 };
 enum ItemRole : LPARAM { kListed = 0, kChain = 1 };
 
+struct DestroyImageList {
+  void operator()(HIMAGELIST list) const { ImageList_Destroy(list); }
+};
+using OwnedImageList = Owned<HIMAGELIST, DestroyImageList>;
+
 // The two 16 x 16 folder images, drawn here so that no resource is needed.
-HIMAGELIST MakeFolderImages() {
-  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0);
-  if (!list) return nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
+OwnedImageList MakeFolderImages() {
+  OwnedImageList list(ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0));
+  if (!list) return list;
+  WindowDc screen(nullptr, GetDC(nullptr));
+  OwnedMemoryDc dc(CreateCompatibleDC(screen.get()));
   const COLORREF key = RGB(255, 0, 255), edge = RGB(160, 120, 20), body = RGB(250, 210, 90),
                  front = RGB(255, 232, 140);
-  auto rect = [&](int l, int t, int r, int b, COLORREF c) {
-    RECT x = {l, t, r, b};
-    HBRUSH brush = CreateSolidBrush(c);
-    FillRect(dc, &x, brush);
-    DeleteObject(brush);
-  };
+  auto rect = [&](int l, int t, int r, int b, COLORREF c) { FillSolid(dc.get(), RECT{l, t, r, b}, c); };
   for (int open = 0; open < 2; ++open) {
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    rect(0, 0, 16, 16, key);
-    rect(1, 2, 7, 4, edge);       // tab
-    rect(1, 4, 15, 14, edge);     // outline
-    rect(2, 5, 14, 13, body);
-    if (open) {
-      rect(3, 8, 16, 14, edge);   // the flap, tilted forward
-      rect(4, 9, 15, 13, front);
+    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), 16, 16));
+    {
+      SelectedObject drawn(dc.get(), bitmap.get());
+      rect(0, 0, 16, 16, key);
+      rect(1, 2, 7, 4, edge);       // tab
+      rect(1, 4, 15, 14, edge);     // outline
+      rect(2, 5, 14, 13, body);
+      if (open) {
+        rect(3, 8, 16, 14, edge);   // the flap, tilted forward
+        rect(4, 9, 15, 13, front);
+      }
     }
-    SelectObject(dc, old);
-    ImageList_AddMasked(list, bitmap, key);
-    DeleteObject(bitmap);
+    ImageList_AddMasked(list.get(), bitmap.get(), key);
   }
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
   return list;
 }
 
@@ -75,26 +73,16 @@ std::vector<std::string> SplitFolder(const std::string& path) {
 class DirBox final : public Unit {
  public:
   using Unit::Unit;
-  ~DirBox() override {
-    if (font_) DeleteObject(font_);
-    if (images_) ImageList_Destroy(images_);
-  }
 
   bool Create(HWND parent) override {
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP, exStyle = 0;
     ApplyBorderCode(Number(kBorder), &style, &exStyle);
-    const UnitDescription& d = description();
-    HWND control = CreateWindowExA(exStyle, WC_TREEVIEWA, "", style, d.left, d.top, d.width,
-                                   d.height, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (!control) return false;
-    AttachStandardControl(control);
-    images_ = MakeFolderImages();
-    SendMessageA(control, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
-    SendMessageA(control, TVM_SETBKCOLOR, 0,
-                 static_cast<LPARAM>(ResolveBackColour(static_cast<uint32_t>(Number(kBackColour)))));
     font_ = MakeFont(FontOf(kFont));
-    SendMessageA(control, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    if (!CreateStandardControl(parent, WC_TREEVIEWW, L"", style, exStyle, font_.get())) return false;
+    images_ = MakeFolderImages();
+    SendMessageA(hwnd_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.get()));
+    SendMessageA(hwnd_, TVM_SETBKCOLOR, 0,
+                 static_cast<LPARAM>(ResolveBackColour(static_cast<uint32_t>(Number(kBackColour)))));
     Fill();
     return true;
   }
@@ -254,8 +242,8 @@ class DirBox final : public Unit {
 
   std::string current_;
   unsigned generation_ = 0;
-  HFONT font_ = nullptr;
-  HIMAGELIST images_ = nullptr;
+  OwnedFont font_;
+  OwnedImageList images_;
 };
 
 }  // namespace

@@ -8,18 +8,9 @@ namespace {
 
 using namespace label;
 
-void Fill(HDC dc, const RECT& r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
 class Label final : public Unit {
  public:
   using Unit::Unit;
-  ~Label() override {
-    if (font_) DeleteObject(font_);
-  }
 
   bool Create(HWND parent) override {
     DWORD style = 0, exStyle = 0;
@@ -31,10 +22,7 @@ class Label final : public Unit {
  protected:
   void OnWritten(int index) override {
     if (index == kPicture) pictureDecoded_ = false;
-    if (index == kFont) {
-      if (font_) DeleteObject(font_);
-      font_ = MakeFont(FontOf(kFont));
-    }
+    if (index == kFont) font_ = MakeFont(FontOf(kFont));
     if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
   }
 
@@ -52,9 +40,9 @@ class Label final : public Unit {
       PaintPicture(dc, client, area, back);
     } else if (Number(kGradientBackground) != 0) {
       // Gradients are drawn as a plain fill of their first colour.
-      Fill(dc, client, static_cast<COLORREF>(Number(kGradientBackgroundColour1)));
+      FillSolid(dc, client, static_cast<COLORREF>(Number(kGradientBackgroundColour1)));
     } else {
-      Fill(dc, client, back);
+      FillSolid(dc, client, back);
     }
     RECT textArea = client;
     if (Number(kBorder) == 6) {
@@ -80,14 +68,10 @@ class Label final : public Unit {
     }
     RECT placed = PicturePlacement(w, h, client.right, client.bottom, mode);
     // The back colour fills what the picture leaves uncovered.
-    HRGN rest = CreateRectRgnIndirect(&client);
-    HRGN covered = CreateRectRgnIndirect(&placed);
-    CombineRgn(rest, rest, covered, RGN_DIFF);
-    HBRUSH brush = CreateSolidBrush(back);
-    FillRgn(dc, rest, brush);
-    DeleteObject(brush);
-    DeleteObject(covered);
-    DeleteObject(rest);
+    OwnedRegion rest(CreateRectRgnIndirect(&client)), covered(CreateRectRgnIndirect(&placed));
+    CombineRgn(rest.get(), rest.get(), covered.get(), RGN_DIFF);
+    OwnedBrush brush(CreateSolidBrush(back));
+    FillRgn(dc, rest.get(), brush.get());
     DrawBitmap(dc, picture_, placed);
   }
 
@@ -101,9 +85,7 @@ class Label final : public Unit {
       for (int i = from; i < to; ++i) {
         RECT r = client;
         InflateRect(&r, -i, -i);
-        HBRUSH brush = CreateSolidBrush(colour);
-        FrameRect(dc, &r, brush);
-        DeleteObject(brush);
+        FrameSolid(dc, r, colour);
       }
     }
   }
@@ -117,7 +99,7 @@ class Label final : public Unit {
     UINT format = DT_NOPREFIX | kHorizontal[Number(kHorizontalAlignment)];
     if (Number(kWordWrap)) format |= DT_WORDBREAK | DT_TOP;
     else format |= DT_SINGLELINE | kVertical[Number(kVerticalAlignment)];
-    HGDIOBJ oldFont = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+    SelectedObject font(dc, font_ ? font_.get() : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     COLORREF colour = static_cast<COLORREF>(Number(kTextColour));
     auto draw = [&](int dx, int dy, COLORREF c) {
@@ -132,10 +114,9 @@ class Label final : public Unit {
       case 3: draw(2, 2, RGB(0, 0, 0)); draw(0, 0, colour); break;
       default: draw(0, 0, colour); break;
     }
-    SelectObject(dc, oldFont);
   }
 
-  HFONT font_ = nullptr;
+  OwnedFont font_;
   Bitmap picture_;
   bool pictureDecoded_ = false;
 };

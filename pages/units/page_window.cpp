@@ -66,9 +66,7 @@ class PageWindow final : public Unit {
       case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(hwnd_, &r);
-        HBRUSH brush = CreateSolidBrush(ResolveBackColour(static_cast<uint32_t>(Number(kBackColour))));
-        FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
-        DeleteObject(brush);
+        FillSolid(reinterpret_cast<HDC>(wParam), r, ResolveBackColour(static_cast<uint32_t>(Number(kBackColour))));
         return 1;
       }
       case WM_CLOSE: {
@@ -109,35 +107,19 @@ class PageWindow final : public Unit {
     return Unit::HandleMessage(message, wParam, lParam);
   }
 
+  void OnWindowGone() override { OnPageWindowGone(page()); }
+
  private:
   // A Unicode class: the title is the installer's own text.
   static constexpr const wchar_t* kPageClass = L"QuorvexPage";
   RECT placed_ = {};  // the place and size the events last reported
-
-  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<PageWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (message == WM_NCCREATE) {
-      self = static_cast<PageWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-      self->hwnd_ = window;
-      SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    if (!self) return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-      SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-      self->Detach();
-      // The page object may be freed from here on.
-      OnPageWindowGone(self->page());
-      return 0;
-    }
-    return self->HandleMessage(message, wParam, lParam);
-  }
 
   static void RegisterClass() {
     static bool done = false;
     if (done) return;
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Proc;
+    wc.lpfnWndProc = OwnProc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hIcon = ProgramIcon(false);

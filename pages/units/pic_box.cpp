@@ -30,9 +30,7 @@ class PicBox final : public Unit {
   void Paint(HDC dc, const RECT&) override {
     RECT client;
     GetClientRect(hwnd_, &client);
-    HBRUSH brush = CreateSolidBrush(ResolveBackColour(static_cast<uint32_t>(Number(kBackColour))));
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
+    FillSolid(dc, client, ResolveBackColour(static_cast<uint32_t>(Number(kBackColour))));
     if (!picture_) return;
     DrawBitmap(dc, picture_,
                PicturePlacement(picture_.width(), picture_.height(), client.right, client.bottom,

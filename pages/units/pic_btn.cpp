@@ -125,7 +125,7 @@ class PicBtn final : public Unit {
       return;
     }
     const Bitmap& shown = Shown();
-    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    OwnedRegion shape(CreateRectRgn(0, 0, 0, 0));
     if (shown) {
       std::vector<RECT> runs;
       for (int y = 0; y < shown.height(); ++y) {
@@ -138,12 +138,11 @@ class PicBtn final : public Unit {
         }
       }
       for (const RECT& r : runs) {
-        HRGN piece = CreateRectRgnIndirect(&r);
-        CombineRgn(shape, shape, piece, RGN_OR);
-        DeleteObject(piece);
+        OwnedRegion piece(CreateRectRgnIndirect(&r));
+        CombineRgn(shape.get(), shape.get(), piece.get(), RGN_OR);
       }
     }
-    SetWindowRgn(hwnd_, shape, TRUE);  // the window owns the region now
+    SetWindowRgn(hwnd_, shape.Release(), TRUE);  // the window owns the region now
     shaped_ = true;
   }
 

@@ -20,11 +20,7 @@ class ProcessBar final : public Unit {
     ApplyBorderCode(Number(kBorder), &style, &exStyle);
     if (Number(kVertical)) style |= PBS_VERTICAL;
     if (Number(kContinuous)) style |= PBS_SMOOTH;
-    const UnitDescription& d = description();
-    HWND control = CreateWindowExA(exStyle, PROGRESS_CLASSA, "", style, d.left, d.top, d.width,
-                                   d.height, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (!control) return false;
-    AttachStandardControl(control);
+    if (!CreateStandardControl(parent, PROGRESS_CLASSW, L"", style, exStyle, nullptr)) return false;
     ApplyRange();
     return true;
   }

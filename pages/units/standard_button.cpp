@@ -13,10 +13,6 @@ class StandardButton final : public Unit {
  public:
   StandardButton(LivePage& page, const UnitDescription& description, bool radio)
       : Unit(page, description), radio_(radio) {}
-  ~StandardButton() override {
-    if (font_) DeleteObject(font_);
-    if (brush_) DeleteObject(brush_);
-  }
 
   bool Create(HWND parent) override {
     static const DWORD kHorizontal[] = {BS_LEFT, BS_CENTER, BS_RIGHT};
@@ -27,16 +23,10 @@ class StandardButton final : public Unit {
     if (Number(kPushLike)) style |= BS_PUSHLIKE;
     if (Number(kFlat)) style |= BS_FLAT;
     if (Number(kTextOnLeft)) style |= BS_LEFTTEXT;
-    const UnitDescription& d = description();
-    // A Unicode window, so that the caption is the installer's own text on any code page.
-    HWND control = CreateWindowExW(0, L"BUTTON", ShownText(Text(kCaption)).c_str(), style, d.left, d.top,
-                                   d.width, d.height, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (!control) return false;
-    AttachStandardControl(control);
     font_ = MakeFont(FontOf(kFont));
-    SendMessageA(control, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    if (Number(kSelected)) SendMessageA(control, BM_SETCHECK, BST_CHECKED, 0);
+    if (!CreateStandardControl(parent, L"BUTTON", ShownText(Text(kCaption)).c_str(), style, 0, font_.get()))
+      return false;
+    if (Number(kSelected)) SendMessageA(hwnd_, BM_SETCHECK, BST_CHECKED, 0);
     return true;
   }
 
@@ -54,11 +44,10 @@ class StandardButton final : public Unit {
       SetTextColor(dc, static_cast<COLORREF>(Number(kTextColour)));
       SetBkColor(dc, back);
       if (!brush_ || brushColour_ != back) {
-        if (brush_) DeleteObject(brush_);
-        brush_ = CreateSolidBrush(back);
+        brush_.Reset(CreateSolidBrush(back));
         brushColour_ = back;
       }
-      *result = reinterpret_cast<LRESULT>(brush_);
+      *result = reinterpret_cast<LRESULT>(brush_.get());
       return true;
     }
     return false;
@@ -90,10 +79,8 @@ class StandardButton final : public Unit {
         SetWindowTextW(hwnd_, ShownText(Text(kCaption)).c_str());
         break;
       case kFont:
-        if (font_) DeleteObject(font_);
         font_ = MakeFont(FontOf(kFont));
-        SendMessageA(hwnd_, WM_SETFONT,
-                     reinterpret_cast<WPARAM>(font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+        SetControlFont(font_.get(), true);
         break;
       default:
         InvalidateRect(hwnd_, nullptr, TRUE);
@@ -115,8 +102,8 @@ class StandardButton final : public Unit {
   }
 
   bool radio_;
-  HFONT font_ = nullptr;
-  HBRUSH brush_ = nullptr;
+  OwnedFont font_;
+  OwnedBrush brush_;
   COLORREF brushColour_ = 0;
 };
 

@@ -1,0 +1,96 @@
+// The runtime's plain commands: message box, profile items, files, the run directory, OLE.
+#include "pages/commands_win32.h"
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+
+#include "pages/runtime.h"
+#include "pages/shown_text_win32.h"
+
+namespace quorvex::runtime {
+namespace {
+
+struct State {
+  bool oleReady = false;
+  std::string runDirectory;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+}  // namespace
+
+void SetRunDirectory(std::string directory) { S().runDirectory = std::move(directory); }
+
+// OLE's libraries are loaded when OLE starts, not with the program: they would delay the
+// first page while nothing needs them yet.
+void InitialiseOle() {
+  if (S().oleReady) return;
+  using OleInitializeFunction = HRESULT(WINAPI*)(LPVOID);
+  HMODULE ole = LoadLibraryA("ole32.dll");
+  auto initialise = ole ? reinterpret_cast<OleInitializeFunction>(
+                              reinterpret_cast<void*>(GetProcAddress(ole, "OleInitialize")))
+                        : nullptr;
+  S().oleReady = initialise && SUCCEEDED(initialise(nullptr));
+}
+
+void EndOle() {
+  if (S().oleReady) {
+    using OleUninitializeFunction = void(WINAPI*)();
+    if (auto end = reinterpret_cast<OleUninitializeFunction>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ole32.dll"), "OleUninitialize"))))
+      end();
+  }
+}
+
+int ShowMessageBox(const char* message, unsigned buttons, const char* title) {
+  UINT style = buttons;
+  if (!(style & MB_SYSTEMMODAL)) style |= MB_TASKMODAL;
+  int pressed = MessageBoxW(nullptr, pages::ShownText(message ? message : "").c_str(),
+                            pages::ShownText(title ? title : "信息：").c_str(), style);
+  switch (pressed) {
+    case IDCANCEL: return 1;
+    case IDABORT: return 2;
+    case IDRETRY: return 3;
+    case IDIGNORE: return 4;
+    case IDYES: return 5;
+    case IDNO: return 6;
+    default: return 0;  // OK, and a box that did not appear
+  }
+}
+
+bool WriteProfileItem(const char* file, const char* section, const char* key, const char* value) {
+  return WritePrivateProfileStringA(section, key, value, file) != FALSE;
+}
+
+void Sleep(int32_t milliseconds) { ::Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0); }
+
+std::string RunDirectory() { return S().runDirectory; }
+
+bool WriteFile(const char* path, const void* data, size_t size) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const char* bytes = static_cast<const char*>(data);
+  bool ok = true;
+  while (ok && size > 0) {
+    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size), written = 0;
+    ok = ::WriteFile(file, bytes, chunk, &written, nullptr) && written == chunk;
+    bytes += written;
+    size -= written;
+  }
+  return CloseHandle(file) && ok;
+}
+
+bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
+
+std::string JoinTexts(std::initializer_list<std::string_view> texts) {
+  std::string joined;
+  for (std::string_view t : texts) joined.append(t.data(), t.size());
+  return joined;
+}
+
+}  // namespace quorvex::runtime
