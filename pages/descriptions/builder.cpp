@@ -7,27 +7,27 @@ namespace quorvex::pages::build {
 const FontRecord kPageFont = {-14, 0, 0, 0, 400, 0, 0, 0, 134, 3, 2, 1, 0x22, "微软雅黑"};
 const FontRecord kTreeFont = {-12, 0, 0, 0, 400, 0, 0, 0, 134, 3, 2, 1, 0x22, "微软雅黑"};
 
-Declared&& Declared::TabStop() && {
-  unit_.tabStop = true;
-  return std::move(*this);
+UnitDescription TabStop(UnitDescription unit) {
+  unit.tabStop = true;
+  return unit;
 }
 
-Declared&& Declared::Hidden() && {
-  unit_.visible = false;
-  return std::move(*this);
+UnitDescription Hidden(UnitDescription unit) {
+  unit.visible = false;
+  return unit;
 }
 
-Declared&& Declared::Set(int index, int32_t number) && {
-  for (Setting& s : unit_.settings)
+UnitDescription Set(UnitDescription unit, int index, int32_t number) {
+  for (Setting& s : unit.settings)
     if (s.index == index) {
       s.number = number;
-      return std::move(*this);
+      return unit;
     }
-  unit_.settings.push_back(Number(index, number));
-  return std::move(*this);
+  unit.settings.push_back(Number(index, number));
+  return unit;
 }
 
-Declared Declare(int32_t id, const char* name, Kind kind, const char* parent, Place place,
+UnitDescription Declare(int32_t id, const char* name, Kind kind, const char* parent, Place place,
                  std::vector<Setting> settings, std::vector<Binding> bindings) {
   UnitDescription u;
   u.id = id;
@@ -41,10 +41,10 @@ Declared Declare(int32_t id, const char* name, Kind kind, const char* parent, Pl
   u.settings = std::move(settings);
   u.bindings = std::move(bindings);
   if (kind == Kind::PicBtn) u.mousePointer = kHandCursor;
-  return Declared(std::move(u));
+  return u;
 }
 
-Declared PageWindow(const char* title, std::vector<Binding> bindings) {
+UnitDescription PageWindow(const char* title, std::vector<Binding> bindings) {
   using namespace window;
   return Declare(0, "", Kind::Window, "", {50, 50, 402, 288},
                  {Text(kTitle, title), Number(kBorder, 2),

@@ -18,28 +18,19 @@ struct Place {
   int32_t left, top, width, height;
 };
 
-// A unit as its page declares it, with what sets it apart said where it is declared.
-class Declared {
- public:
-  explicit Declared(UnitDescription unit) : unit_(std::move(unit)) {}
-
-  Declared&& TabStop() &&;
-  // Not shown when the page loads.
-  Declared&& Hidden() &&;
-  // Stores a number for a kind property, in place of the one the shorthand gave.
-  Declared&& Set(int index, int32_t number) &&;
-
-  operator UnitDescription() && { return std::move(unit_); }
-
- private:
-  UnitDescription unit_;
-};
-
-Declared Declare(int32_t id, const char* name, Kind kind, const char* parent, Place place,
+// A unit as its page declares it. What sets it apart from its kind's shorthand is said
+// around the declaration, e.g. Hidden(Declare(...)): never by its place in the list.
+UnitDescription Declare(int32_t id, const char* name, Kind kind, const char* parent, Place place,
                  std::vector<Setting> settings, std::vector<Binding> bindings = {});
 
+UnitDescription TabStop(UnitDescription unit);
+// Not shown when the page loads.
+UnitDescription Hidden(UnitDescription unit);
+// Stores a number for a kind property, in place of the one the shorthand gave.
+UnitDescription Set(UnitDescription unit, int index, int32_t number);
+
 // A 402 x 288 page centred on the screen, fixed frame, no control box, Esc closes.
-Declared PageWindow(const char* title, std::vector<Binding> bindings = {});
+UnitDescription PageWindow(const char* title, std::vector<Binding> bindings = {});
 
 // A picture box with its picture in a display mode; border 0, back colour default.
 std::vector<Setting> PictureSettings(Picture picture, int32_t displayMode);

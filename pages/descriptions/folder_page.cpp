@@ -22,10 +22,9 @@ const PageDescription& FolderPage() {
                 LabelSettings("您希望将软件安装在哪里？（建议使用默认位置）")),
         Declare(304, "时钟1", Kind::Timer, "", {208, 184, 26, 26}, {Number(timer::kInterval, 50)},
                 {{kTick, NoArguments<app::OnFolderTimer>}}),
-        Declare(305, "目录框1", Kind::DirBox, "", {88, 40, 296, 152},
-                {Number(dirBox::kBorder, 5), Number(dirBox::kBackColour, static_cast<int32_t>(kWhite)),
-                 Font(dirBox::kFont, &kTreeFont)})
-            .TabStop(),
+        TabStop(Declare(305, "目录框1", Kind::DirBox, "", {88, 40, 296, 152},
+                        {Number(dirBox::kBorder, 5), Number(dirBox::kBackColour, static_cast<int32_t>(kWhite)),
+                         Font(dirBox::kFont, &kTreeFont)})),
         Declare(306, "图片框1", Kind::PicBox, "", {-8, 0, 408, 264}, PictureSettings(pic::Background(), 0)),
     };
     return p;

@@ -14,15 +14,13 @@ const PageDescription& ProgressPage() {
     PageDescription p;
     p.id = kProgressPage;
     // The only page with a control box.
-    p.window = PageWindow("正在安装 Quorvex", {{kCreated, NoArguments<app::OnProgressCreated>}})
-                   .Set(window::kControlBox, 1);
+    p.window = Set(PageWindow("正在安装 Quorvex", {{kCreated, NoArguments<app::OnProgressCreated>}}),
+                   window::kControlBox, 1);
     p.units = {
-        Declare(401, "选择框1", Kind::CheckBox, "图片框1", {24, 144, 152, 24},
-                ButtonControlSettings("创建桌面快捷方式", true, true))
-            .TabStop(),
-        Declare(402, "图形按钮2", Kind::PicBtn, "图片框1", {312, 224, 80, 30}, ButtonSettings(pic::FaceFinish()),
-                {{kClick, NoArguments<app::OnFinish>}})
-            .Hidden(),
+        TabStop(Declare(401, "选择框1", Kind::CheckBox, "图片框1", {24, 144, 152, 24},
+                        ButtonControlSettings("创建桌面快捷方式", true, true))),
+        Hidden(Declare(402, "图形按钮2", Kind::PicBtn, "图片框1", {312, 224, 80, 30}, ButtonSettings(pic::FaceFinish()),
+                       {{kClick, NoArguments<app::OnFinish>}})),
         Declare(403, "标签6", Kind::Label, "图片框1", {24, 112, 312, 24}, LabelSettings("")),
         Declare(404, "时钟1", Kind::Timer, "", {176, 120, 26, 26}, {Number(timer::kInterval, 50)},
                 {{kTick, NoArguments<app::OnProgressTimer>}}),

@@ -21,10 +21,8 @@ const PageDescription& StylePage() {
                 {{kClick, NoArguments<app::OnStyleNext>}}),
         Declare(205, "图形按钮1", Kind::PicBtn, "图片框1", {8, 216, 80, 30}, ButtonSettings(pic::FaceExit()),
                 {{kClick, NoArguments<app::ConfirmExit>}}),
-        Declare(206, "单选框2", Kind::RadioBox, "", {88, 184, 88, 24}, ButtonControlSettings("2.0风格", true, false))
-            .TabStop(),
-        Declare(207, "单选框1", Kind::RadioBox, "", {216, 184, 88, 24}, ButtonControlSettings("经典风格", false, false))
-            .TabStop(),
+        TabStop(Declare(206, "单选框2", Kind::RadioBox, "", {88, 184, 88, 24}, ButtonControlSettings("2.0风格", true, false))),
+        TabStop(Declare(207, "单选框1", Kind::RadioBox, "", {216, 184, 88, 24}, ButtonControlSettings("经典风格", false, false))),
         Declare(208, "图片框1", Kind::PicBox, "", {0, 0, 400, 264}, PictureSettings(pic::Background(), 0)),
     };
     return p;

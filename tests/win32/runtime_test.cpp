@@ -717,17 +717,17 @@ TEST_F(RuntimeTest, ProfileItemsWriteAndDelete) {
 // a unit must replace the shorthand's setting, not stand after it.
 TEST(PageBuilder, WhatADeclarationSaysReplacesTheShorthandsSetting) {
   const UnitDescription plain = build::PageWindow("页");
-  const UnitDescription boxed = build::PageWindow("页").Set(window::kControlBox, 1);
+  const UnitDescription boxed = build::Set(build::PageWindow("页"), window::kControlBox, 1);
   EXPECT_EQ(plain.NumberOf(window::kControlBox), 0);
   EXPECT_EQ(boxed.NumberOf(window::kControlBox), 1);
   EXPECT_EQ(boxed.settings.size(), plain.settings.size());
 
   const UnitDescription ticking =
-      build::Declare(1, "时钟1", Kind::Timer, "", {0, 0, 26, 26}, {}).Set(timer::kInterval, 50);
+      build::Set(build::Declare(1, "时钟1", Kind::Timer, "", {0, 0, 26, 26}, {}), timer::kInterval, 50);
   EXPECT_EQ(ticking.NumberOf(timer::kInterval), 50) << "a setting the shorthand did not give is added";
 
   const UnitDescription flagged =
-      build::Declare(2, "选择框1", Kind::CheckBox, "", {0, 0, 80, 24}, {}).Hidden().TabStop();
+      build::TabStop(build::Hidden(build::Declare(2, "选择框1", Kind::CheckBox, "", {0, 0, 80, 24}, {})));
   EXPECT_FALSE(flagged.visible);
   EXPECT_TRUE(flagged.tabStop);
   EXPECT_TRUE(plain.visible);
