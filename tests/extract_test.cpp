@@ -31,7 +31,7 @@ struct Outcome {
 
 Outcome ExtractFile(const std::string& archivePath, const std::string& target,
                     RecordingUnit unit = {}) {
-  int32_t result = ExtractArchive(unit, archivePath.c_str(), target.c_str());
+  int32_t result = ExtractForUnit(unit, archivePath.c_str(), target.c_str());
   return {result, unit.events};
 }
 
@@ -171,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Extractor, FailureTable, ::testing::ValuesIn(kRows),
 
 TEST(Extractor, AbsentArgumentsGiveMinusOneWithoutEvents) {
   RecordingUnit unit;
-  EXPECT_EQ(ExtractArchive(unit, nullptr, "x"), -1);
-  EXPECT_EQ(ExtractArchive(unit, "x", nullptr), -1);
+  EXPECT_EQ(ExtractForUnit(unit, nullptr, "x"), -1);
+  EXPECT_EQ(ExtractForUnit(unit, "x", nullptr), -1);
   EXPECT_TRUE(unit.events.empty());
 }
 
