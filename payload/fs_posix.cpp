@@ -13,8 +13,6 @@
 namespace quorvex {
 namespace {
 
-constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
-
 bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
 // A lead byte and the byte after it are one character: a trail byte 0x5C is no separator.
@@ -36,8 +34,9 @@ namespace {
 
 timespec ToTimespec(FileTime t) {
   timespec ts;
-  ts.tv_sec = static_cast<time_t>(static_cast<int64_t>(t / 10000000) - kSecondsFrom1601To1970);
-  ts.tv_nsec = static_cast<long>(t % 10000000) * 100;
+  ts.tv_sec =
+      static_cast<time_t>(static_cast<int64_t>(t / kFileTimeTicksPerSecond) - kSecondsFrom1601To1970);
+  ts.tv_nsec = static_cast<long>(t % kFileTimeTicksPerSecond) * 100;
   return ts;
 }
 
