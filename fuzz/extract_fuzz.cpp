@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quorvex::test::MakeFolder(room / "a\\b");
   std::string target = room / "a\\b\\target";
   SilentUnit unit;
-  int32_t result = quorvex::ExtractArchive(unit, archive.c_str(), target.c_str());
+  int32_t result = quorvex::ExtractForUnit(unit, archive.c_str(), target.c_str());
   if (result < -1 || result > 1) abort();
   for (const std::string& entry : quorvex::test::ListTree(room.path())) {
     bool allowed = entry.rfind("input.zip ", 0) == 0 || entry == "a\\" || entry == "a\\b\\" ||

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "payload/buffered_stream.h"
 #include "unzip.h"
 
 namespace quorvex {
@@ -15,95 +16,6 @@ namespace {
 constexpr size_t kBlockSize = 262144;
 constexpr size_t kNameCapacity = 260;  // including the terminator
 constexpr size_t kFieldCapacity = 65536;  // a 16-bit length, and room for a terminator
-constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
-constexpr uint64_t kTicksPerSecond = 10000000;
-
-// minizip reads every header field a byte at a time; a buffer over the file keeps that
-// from becoming a system call per byte. It walks the central directory and the local
-// headers by turns, so there are two windows, one for each: with one, every entry read the
-// directory's window and the header's again, 2.7 times the archive on the large bench one.
-class BufferedStream final : public ReadStream {
- public:
-  explicit BufferedStream(std::unique_ptr<ReadStream> file) : file_(std::move(file)) {
-    for (Window& w : windows_) w.bytes.resize(kWindowSize);
-  }
-
-  size_t Read(void* out, size_t size) override {
-    auto* dest = static_cast<unsigned char*>(out);
-    size_t done = 0;
-    while (done < size) {
-      Window& w = windows_[current_];
-      int64_t offset = position_ - w.start;
-      if (offset >= 0 && offset < static_cast<int64_t>(w.filled)) {
-        size_t n = std::min(size - done, w.filled - static_cast<size_t>(offset));
-        std::memcpy(dest + done, w.bytes.data() + offset, n);
-        done += n;
-        position_ += static_cast<int64_t>(n);
-        continue;
-      }
-      if (!FileAtPosition()) break;
-      if (size - done >= kDirectRead) {  // entry data skips the copy
-        size_t got = file_->Read(dest + done, size - done);
-        position_ += static_cast<int64_t>(got);
-        filePosition_ = position_;
-        return done + got;
-      }
-      w.start = position_;
-      w.filled = file_->Read(w.bytes.data(), w.bytes.size());
-      filePosition_ = position_ + static_cast<int64_t>(w.filled);
-      if (w.filled == 0) break;
-    }
-    return done;
-  }
-
-  bool Seek(int64_t offset, int origin) override {
-    int64_t target;
-    if (origin == 2) {
-      if (!file_->Seek(offset, 2)) return false;
-      target = filePosition_ = file_->Tell();
-    } else {
-      target = origin == 0 ? offset : origin == 1 ? position_ + offset : -1;
-    }
-    if (target < 0) return false;
-    position_ = target;
-    // Stay in a window that holds the target; else reuse the one used less lately.
-    for (int i : {current_, 1 - current_}) {
-      const Window& w = windows_[i];
-      if (target >= w.start && target <= w.start + static_cast<int64_t>(w.filled)) {
-        current_ = i;
-        return true;
-      }
-    }
-    current_ = 1 - current_;
-    windows_[current_].filled = 0;
-    return true;
-  }
-
-  int64_t Tell() override { return position_; }
-
- private:
-  static constexpr size_t kWindowSize = 65536;
-  static constexpr size_t kDirectRead = 16384;
-
-  struct Window {
-    std::vector<unsigned char> bytes;
-    int64_t start = 0;
-    size_t filled = 0;
-  };
-
-  bool FileAtPosition() {
-    if (filePosition_ == position_) return true;
-    if (!file_->Seek(position_, 0)) return false;
-    filePosition_ = position_;
-    return true;
-  }
-
-  std::unique_ptr<ReadStream> file_;
-  Window windows_[2];
-  int current_ = 0;
-  int64_t position_ = 0;      // of the next byte handed out
-  int64_t filePosition_ = 0;  // of the next byte the file gives
-};
 
 voidpf ZOpen(voidpf opaque, const void*, int) { return opaque; }
 uLong ZRead(voidpf, voidpf stream, void* buffer, uLong size) {
@@ -123,75 +35,7 @@ long ZSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 int ZClose(voidpf, voidpf) { return 0; }  // the reader owns the stream
 int ZError(voidpf, voidpf) { return 0; }
 
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-unsigned DaysInMonth(unsigned year, unsigned month) {
-  static const unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-uint32_t ReadLe32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t ReadLe16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 }  // namespace
-
-uint32_t AttributesFromExternal(uint32_t external) {
-  uint32_t attributes = kAttrNormal;
-  if ((external & 0x10) || (external & (1u << 30))) attributes = kAttrFolder | kAttrNormal;
-  if (external & 0x20) attributes |= kAttrArchive;
-  if (external & 0x02) attributes |= kAttrHidden;
-  if (!(external & (1u << 23)) || (external & 0x01)) attributes |= kAttrReadOnly;
-  if (external & 0x04) attributes |= kAttrSystem;
-  return attributes;
-}
-
-FileTime DosDateTimeToFileTime(uint32_t dosDateTime) {
-  unsigned date = dosDateTime >> 16, time = dosDateTime & 0xFFFF;
-  unsigned year = 1980 + (date >> 9);
-  unsigned month = std::min(std::max((date >> 5) & 15u, 1u), 12u);
-  unsigned day = std::min(std::max(date & 31u, 1u), DaysInMonth(year, month));
-  unsigned hour = std::min(time >> 11, 23u);
-  unsigned minute = std::min((time >> 5) & 63u, 59u);
-  unsigned second = std::min((time & 31u) * 2, 59u);
-  int64_t seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
-  return UnixTimeToFileTime(seconds);
-}
-
-FileTime UnixTimeToFileTime(int64_t seconds) {
-  return static_cast<FileTime>(seconds + kSecondsFrom1601To1970) * kTicksPerSecond;
-}
-
-void ApplyExtendedTimestamps(const unsigned char* extra, size_t size, ArchiveEntry& entry) {
-  if (size <= 4) return;
-  for (size_t offset = 0; offset + 4 < size;) {
-    uint16_t id = ReadLe16(extra + offset);
-    uint16_t dataSize = ReadLe16(extra + offset + 2);
-    if (id == 0x5455) {
-      unsigned flags = extra[offset + 4];
-      size_t at = offset + 5;
-      FileTime* targets[] = {&entry.modificationTime, &entry.accessTime, &entry.creationTime};
-      for (int bit = 0; bit < 3; ++bit) {
-        if (!(flags & (1u << bit))) continue;
-        if (at + 4 > size) break;
-        int32_t seconds = static_cast<int32_t>(ReadLe32(extra + at));
-        *targets[bit] = UnixTimeToFileTime(seconds);
-        at += 4;
-      }
-      return;
-    }
-    offset += 4 + static_cast<size_t>(dataSize);
-  }
-}
 
 ArchiveReader::ArchiveReader(FileSystem& fs) : fs_(fs) {}
 
@@ -201,7 +45,7 @@ ReaderStatus ArchiveReader::Open(const std::string& path) {
   Close();
   auto file = fs_.OpenForRead(path);
   if (!file) return kCannotOpen;
-  stream_ = std::make_unique<BufferedStream>(std::move(file));
+  stream_ = Buffered(std::move(file));
   zlib_filefunc64_def functions{};
   functions.zopen64_file = ZOpen;
   functions.zread_file = ZRead;

@@ -14,7 +14,7 @@ int32_t ProgressPercentage(int32_t current, int32_t total) {
   return static_cast<int32_t>(static_cast<uint64_t>(static_cast<int64_t>(percent)));
 }
 
-int32_t ExtractArchive(UnitHost& unit, const char* archivePath, const char* targetFolder,
+int32_t ExtractForUnit(UnitHost& unit, const char* archivePath, const char* targetFolder,
                        FileSystem& fs) {
   if (!archivePath || !targetFolder) return -1;
   ExtractionRun run(fs, [&unit](int32_t current, int32_t total, const std::string&) {

@@ -14,9 +14,10 @@ constexpr int kProgressEvent = 1;
 // first) and truncated: 53 of 100 gives 52.
 int32_t ProgressPercentage(int32_t current, int32_t total);
 
-// Unpacks the archive into the target folder, raising the progress event on the unit.
-// A null text is an absent argument (-1 at once); an empty one is present.
-int32_t ExtractArchive(UnitHost& unit, const char* archivePath, const char* targetFolder,
+// Unpacks the archive into the target folder, raising the progress event on the unit: the
+// page command without the page runtime. A null text is an absent argument (-1 at once);
+// an empty one is present.
+int32_t ExtractForUnit(UnitHost& unit, const char* archivePath, const char* targetFolder,
                        FileSystem& fs = PlatformFileSystem());
 
 }  // namespace quorvex

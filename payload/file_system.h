@@ -12,6 +12,8 @@ namespace quorvex {
 
 // 100 ns units since 1601-01-01 UTC.
 using FileTime = uint64_t;
+constexpr uint64_t kFileTimeTicksPerSecond = 10000000;
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
 
 constexpr uint32_t kAttrReadOnly = 0x01;
 constexpr uint32_t kAttrHidden = 0x02;

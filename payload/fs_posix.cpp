@@ -9,18 +9,12 @@
 
 #include "payload/fs_posix.h"
 #include "payload/gbk.h"
+#include "payload/gbk_chars.h"
 
 namespace quorvex {
 namespace {
 
-constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
-
 bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
-
-// A lead byte and the byte after it are one character: a trail byte 0x5C is no separator.
-size_t CharWidth(const std::string& text, size_t i) {
-  return IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-}
 
 }  // namespace
 
@@ -36,8 +30,9 @@ namespace {
 
 timespec ToTimespec(FileTime t) {
   timespec ts;
-  ts.tv_sec = static_cast<time_t>(static_cast<int64_t>(t / 10000000) - kSecondsFrom1601To1970);
-  ts.tv_nsec = static_cast<long>(t % 10000000) * 100;
+  ts.tv_sec =
+      static_cast<time_t>(static_cast<int64_t>(t / kFileTimeTicksPerSecond) - kSecondsFrom1601To1970);
+  ts.tv_nsec = static_cast<long>(t % kFileTimeTicksPerSecond) * 100;
   return ts;
 }
 
@@ -121,9 +116,9 @@ std::string PosixFileSystem::Adopt(const std::string& linuxPath) {
         std::string text = Utf8ToGbk(element);
         bool exact = GbkToUtf8(text) == element;
         // A "\" in a Linux name is no separator; here it would be one.
-        for (size_t i = 0; i < text.size(); i += CharWidth(text, i)) {
-          if (text[i] == '\\') {
-            text[i] = '?';
+        for (GbkChar c : GbkChars(text, *this)) {
+          if (c.Is('\\')) {
+            text[c.at] = '?';
             exact = false;
           }
         }
@@ -146,19 +141,16 @@ std::string PosixFileSystem::Native(const std::string& path) const {
   // The longest adopted level the path starts with, ending at a separator or the end.
   const std::string* level = nullptr;
   size_t levelSize = 0;
-  std::string_view view(path);
-  for (size_t i = 0; i <= path.size();) {
-    if (i == path.size() || path[i] == '\\') {
-      auto found = linuxOf_.find(view.substr(0, i));
-      if (found != linuxOf_.end()) {
-        level = &found->second;
-        levelSize = i;
-      }
-      ++i;
-    } else {
-      i += CharWidth(path, i);
+  auto consider = [&](size_t size) {
+    auto found = linuxOf_.find(std::string_view(path).substr(0, size));
+    if (found != linuxOf_.end()) {
+      level = &found->second;
+      levelSize = size;
     }
-  }
+  };
+  for (GbkChar c : GbkChars(path, *this))
+    if (c.Is('\\')) consider(c.at);
+  consider(path.size());
   return level ? *level + PosixPath(path.substr(levelSize)) : PosixPath(path);
 }
 

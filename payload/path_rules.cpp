@@ -4,13 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "payload/gbk_chars.h"
+
 namespace quorvex {
 namespace {
-
-// Width of the character starting at position i: 2 for a lead byte with a byte after it.
-size_t CharWidth(const std::string& text, size_t i, const FileSystem& fs) {
-  return fs.IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-}
 
 bool IsReservedDeviceName(const std::string& element) {
   // The device is named by the part before the first dot; trailing spaces do not count.
@@ -52,16 +49,13 @@ const char* ReservedCharacterReason(unsigned char c) {
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(GbkChar c) { return c.Is('/') || c.Is('\\'); }
 
 }  // namespace
 
 bool EndsWithSeparator(const std::string& text, const FileSystem& fs) {
   bool lastIsSeparator = false;
-  for (size_t i = 0; i < text.size();) {
-    size_t width = CharWidth(text, i, fs);
-    lastIsSeparator = width == 1 && text[i] == '\\';
-    i += width;
-  }
+  for (GbkChar c : GbkChars(text, fs)) lastIsSeparator = c.Is('\\');
   return lastIsSeparator;
 }
 
@@ -71,13 +65,10 @@ std::string WithTrailingSeparator(const std::string& text, const FileSystem& fs)
 
 bool MakeFolderPath(FileSystem& fs, const std::string& path) {
   std::string full = WithTrailingSeparator(path, fs);
-  for (size_t i = 0; i < full.size();) {
-    size_t width = CharWidth(full, i, fs);
-    if (width == 1 && full[i] == '\\') {
-      std::string prefix = full.substr(0, i + 1);
-      if (!fs.Exists(prefix) && !fs.CreateFolder(prefix)) return false;
-    }
-    i += width;
+  for (GbkChar c : GbkChars(full, fs)) {
+    if (!c.Is('\\')) continue;
+    std::string prefix = full.substr(0, c.at + 1);
+    if (!fs.Exists(prefix) && !fs.CreateFolder(prefix)) return false;
   }
   return true;
 }
@@ -86,22 +77,20 @@ const char* UnsafeNameReason(const std::string& name, const FileSystem& fs) {
   const std::string relative = RelativeName(name);
   if (relative.empty()) return "no name left below the folder";
   std::string element;
-  for (size_t i = 0; i < relative.size();) {
-    size_t width = CharWidth(relative, i, fs);
-    unsigned char c = static_cast<unsigned char>(relative[i]);
-    if (width == 1) {
+  for (GbkChar ch : GbkChars(relative, fs)) {
+    unsigned char c = static_cast<unsigned char>(ch.first);
+    if (ch.width == 1) {
       if (const char* reason = ReservedCharacterReason(c)) return reason;
       // The system would turn a dangling lead byte into a default character, so the file
       // written would not carry the name the archive gives.
       if (fs.IsLeadByte(c)) return "a lead byte with no byte after it";
     }
-    if (width == 1 && IsSeparator(relative[i])) {
+    if (IsSeparator(ch)) {
       if (const char* reason = UnsafeElementReason(element)) return reason;
       element.clear();
     } else {
-      element.append(relative, i, width);
+      element.append(relative, ch.at, ch.width);
     }
-    i += width;
   }
   // A trailing separator only marks a folder.
   if (!element.empty())
@@ -141,14 +130,12 @@ PathKind OutputKind(FileSystem& fs, const std::string& targetFolder, const std::
   const std::string relative = RelativeName(entryName);
   PathKind kind = PathKind::kAbsent;
   bool endsWithSeparator = false;  // by character: a trail byte 0x5C is none
-  for (size_t i = 0; i < relative.size();) {
-    size_t width = CharWidth(relative, i, fs);
-    endsWithSeparator = width == 1 && IsSeparator(relative[i]);
+  for (GbkChar c : GbkChars(relative, fs)) {
+    endsWithSeparator = IsSeparator(c);
     if (endsWithSeparator) {
-      kind = fs.Kind(OutputPath(targetFolder, relative.substr(0, i), fs));
+      kind = fs.Kind(OutputPath(targetFolder, relative.substr(0, c.at), fs));
       if (kind == PathKind::kOther) return kind;
     }
-    i += width;
   }
   if (relative.empty() || endsWithSeparator) return kind;
   return fs.Kind(OutputPath(targetFolder, relative, fs));

@@ -6,6 +6,7 @@
 #include "payload/archive_reader.h"
 #include "payload/extraction_run.h"
 #include "payload/gbk.h"
+#include "payload/gbk_chars.h"
 #include "payload/path_rules.h"
 
 namespace quorvex {
@@ -45,10 +46,10 @@ bool IsAscii(const std::string& text) {
 // folder's trailing one dropped, so that "a", "a/" and "A\" compare equal.
 std::string NameKey(const std::string& name, const FileSystem& fs) {
   std::string key;
-  for (size_t i = 0; i < name.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (fs.IsLeadByte(c) && i + 1 < name.size()) {
-      unsigned char t = static_cast<unsigned char>(name[++i]);
+  for (GbkChar ch : GbkChars(name, fs)) {
+    unsigned char c = static_cast<unsigned char>(ch.first);
+    if (ch.width == 2) {
+      unsigned char t = static_cast<unsigned char>(name[ch.at + 1]);
       if (c == 0xA3 && t >= 0xE1 && t <= 0xFA) t -= 0x20;
       if (c == 0xA6 && t >= 0xC1 && t <= 0xD8) t -= 0x20;
       if (c == 0xA7 && t >= 0xD1 && t <= 0xF1) t -= 0x30;
@@ -66,20 +67,14 @@ std::string NameKey(const std::string& name, const FileSystem& fs) {
 // Folder names ("a/", "a/b/") that must be listed before an entry of this name.
 std::vector<std::string> ParentFolders(const std::string& name, const FileSystem& fs) {
   std::vector<std::string> parents;
-  for (size_t i = 0; i < name.size();) {
-    bool lead = fs.IsLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size();
-    if (!lead && name[i] == '/' && i + 1 < name.size()) parents.push_back(name.substr(0, i + 1));
-    i += lead ? 2 : 1;
-  }
+  for (GbkChar c : GbkChars(name, fs))
+    if (c.Is('/') && c.at + 1 < name.size()) parents.push_back(name.substr(0, c.at + 1));
   return parents;
 }
 
 bool HasBackslashSeparator(const std::string& name, const FileSystem& fs) {
-  for (size_t i = 0; i < name.size();) {
-    bool lead = fs.IsLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size();
-    if (!lead && name[i] == '\\') return true;
-    i += lead ? 2 : 1;
-  }
+  for (GbkChar c : GbkChars(name, fs))
+    if (c.Is('\\')) return true;
   return false;
 }
 

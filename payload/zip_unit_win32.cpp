@@ -7,7 +7,7 @@ namespace quorvex {
 
 int32_t ExtractArchive(int32_t page, const char* unit, const char* archivePath, const char* targetFolder) {
   std::unique_ptr<UnitHost> host = runtime::ResolveUnit(page, unit);
-  return ExtractArchive(*host, archivePath, targetFolder);
+  return ExtractForUnit(*host, archivePath, targetFolder);
 }
 
 }  // namespace quorvex

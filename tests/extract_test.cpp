@@ -9,6 +9,7 @@
 #include "payload/extract_archive.h"
 #include "payload/extraction_run.h"
 #include "payload/gbk.h"
+#include "payload/gbk_chars.h"
 #include "payload/path_rules.h"
 #include "tests/support/recording_unit.h"
 #include "tests/support/test_disk.h"
@@ -31,7 +32,7 @@ struct Outcome {
 
 Outcome ExtractFile(const std::string& archivePath, const std::string& target,
                     RecordingUnit unit = {}) {
-  int32_t result = ExtractArchive(unit, archivePath.c_str(), target.c_str());
+  int32_t result = ExtractForUnit(unit, archivePath.c_str(), target.c_str());
   return {result, unit.events};
 }
 
@@ -171,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Extractor, FailureTable, ::testing::ValuesIn(kRows),
 
 TEST(Extractor, AbsentArgumentsGiveMinusOneWithoutEvents) {
   RecordingUnit unit;
-  EXPECT_EQ(ExtractArchive(unit, nullptr, "x"), -1);
-  EXPECT_EQ(ExtractArchive(unit, "x", nullptr), -1);
+  EXPECT_EQ(ExtractForUnit(unit, nullptr, "x"), -1);
+  EXPECT_EQ(ExtractForUnit(unit, "x", nullptr), -1);
   EXPECT_TRUE(unit.events.empty());
 }
 
@@ -256,6 +257,29 @@ TEST(PathRules, SafeNamesPass) {
 
 // ---------------------------------------------------------------------------------------
 // Separators and double-byte characters.
+
+TEST(PathRules, TextIsWalkedByWholeCharacters) {
+  const FileSystem& fs = PlatformFileSystem();
+  struct Case {
+    std::string text;
+    std::vector<std::pair<size_t, size_t>> chars;  // where each starts, and its width
+  } cases[] = {
+      {"", {}},
+      {"a\\b", {{0, 1}, {1, 1}, {2, 1}}},
+      {"\x9C\x5C\\", {{0, 2}, {2, 1}}},
+      {"\x81\x81\x81", {{0, 2}, {2, 1}}},  // the last lead byte has no byte after it
+      {"\x80\xFF\x5C", {{0, 1}, {1, 1}, {2, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<size_t, size_t>> seen;
+    for (GbkChar ch : GbkChars(c.text, fs)) seen.emplace_back(ch.at, ch.width);
+    EXPECT_EQ(seen, c.chars) << c.text;
+  }
+  std::string text = "\x9C\x5C\\";
+  std::vector<bool> backslash;
+  for (GbkChar ch : GbkChars(text, fs)) backslash.push_back(ch.Is('\\'));
+  EXPECT_EQ(backslash, (std::vector<bool>{false, true})) << "a trail byte 0x5C is no separator";
+}
 
 TEST(PathRules, TrailingSeparatorIsJudgedByCharacter) {
   FileSystem& fs = PlatformFileSystem();

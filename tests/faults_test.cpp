@@ -117,7 +117,7 @@ TEST_P(FileSystemFaults, EndTheRunAsTheTableSays) {
                                       zw::File("top/b.txt", "bravo", 0)}));
   FaultyFileSystem fs(row.faults);
   test::RecordingUnit unit;
-  EXPECT_EQ(ExtractArchive(unit, archive.c_str(), target.c_str(), fs), row.result);
+  EXPECT_EQ(ExtractForUnit(unit, archive.c_str(), target.c_str(), fs), row.result);
   EXPECT_EQ(unit.events, row.events);
   EXPECT_EQ(Inspect(target + "\\top").folder, row.topPresent);
   test::Facts big = Inspect(target + "\\top\\a.txt");

@@ -51,7 +51,7 @@ struct Room {
   };
   Outcome Extract() {
     test::RecordingUnit unit;
-    int32_t result = ExtractArchive(unit, archive.c_str(), target.c_str());
+    int32_t result = ExtractForUnit(unit, archive.c_str(), target.c_str());
     return {result, unit.events};
   }
   std::string In(const std::string& relative) const { return target + "\\" + relative; }

@@ -1,7 +1,11 @@
 // The archive reader's records, on archives built here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "payload/archive_reader.h"
+#include "payload/buffered_stream.h"
 #include "tests/support/test_disk.h"
 #include "tools/zip_writer.h"
 
@@ -55,6 +59,84 @@ TEST(Times, ExtendedTimestampBlocks) {
   // A block that claims more data than the field holds ends the walk.
   std::string huge = "\x01\x02\xff\xff" + zw::ExtendedTimestampBlock(1, {100});
   EXPECT_EQ(apply(huge), (std::vector<FileTime>{7, 7, 7}));
+}
+
+// The buffer hands out exactly the file's bytes through any mix of small reads, reads
+// larger than the buffer and seeks, and a seek inside the buffered bytes stays off the file.
+TEST(BufferedStream, ReadsAndSeeksAsTheFileDoes) {
+  class MemoryFile final : public ReadStream {
+   public:
+    MemoryFile(const std::string& data, int& accesses) : data_(data), accesses_(accesses) {}
+    size_t Read(void* out, size_t size) override {
+      ++accesses_;
+      size_t n = position_ < data_.size() ? std::min(size, data_.size() - position_) : 0;
+      data_.copy(static_cast<char*>(out), n, position_);
+      position_ += n;
+      return n;
+    }
+    bool Seek(int64_t offset, int origin) override {
+      ++accesses_;
+      int64_t target = origin == 0 ? offset : origin == 1 ? Tell() + offset : static_cast<int64_t>(data_.size()) + offset;
+      if (target < 0) return false;
+      position_ = static_cast<size_t>(target);
+      return true;
+    }
+    int64_t Tell() override { return static_cast<int64_t>(position_); }
+
+   private:
+    const std::string& data_;
+    int& accesses_;
+    size_t position_ = 0;
+  };
+
+  std::string data(200000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+  int accesses = 0;
+  std::unique_ptr<ReadStream> stream = Buffered(std::make_unique<MemoryFile>(data, accesses));
+
+  // A seek row says whether the seek and the read after it reach the file, by a seek or a
+  // read there. The directory's window stays while the local header's is in use.
+  struct Op {
+    char kind;  // 'r' read, 's' seek
+    int64_t value;  // size, or offset
+    int origin;
+    bool reachesFile;
+  } ops[] = {
+      {'r', 10, 0, false},     {'s', 4, 0, false},      {'r', 6, 0, false},
+      {'s', -2, 1, false},     {'r', 3, 0, false},      {'s', 100000, 0, true},
+      {'r', 20, 0, false},     {'s', 8, 0, false},      {'r', 5, 0, false},
+      {'s', 100010, 0, false}, {'r', 5, 0, false},      {'s', 150000, 0, false},
+      {'r', 100, 0, false},    {'s', 0, 2, true},       {'r', 5, 0, false},
+      {'s', 30000, 0, false},  {'r', 20000, 0, false},  {'s', 70000, 0, true},
+      {'r', 40000, 0, false},  {'s', 80000, 0, true},   {'r', 10, 0, false},
+      {'s', -50, 2, true},     {'r', 100, 0, false},
+  };
+  int64_t position = 0;
+  int accessesBeforeSeek = -1;
+  bool seekReaches = false;
+  for (const Op& op : ops) {
+    SCOPED_TRACE(std::string(1, op.kind) + " " + std::to_string(op.value));
+    if (op.kind == 'r') {
+      std::string got(static_cast<size_t>(op.value), '\0');
+      got.resize(stream->Read(&got[0], got.size()));
+      std::string expected = position < static_cast<int64_t>(data.size())
+                                 ? data.substr(static_cast<size_t>(position), static_cast<size_t>(op.value))
+                                 : std::string();
+      EXPECT_EQ(got, expected);
+      position += static_cast<int64_t>(expected.size());
+      if (accessesBeforeSeek >= 0) EXPECT_EQ(accesses > accessesBeforeSeek, seekReaches);
+      accessesBeforeSeek = -1;
+    } else {
+      accessesBeforeSeek = accesses;
+      seekReaches = op.reachesFile;
+      ASSERT_TRUE(stream->Seek(op.value, op.origin));
+      position = op.origin == 0 ? op.value : op.origin == 1 ? position + op.value
+                                                            : static_cast<int64_t>(data.size()) + op.value;
+    }
+    EXPECT_EQ(stream->Tell(), position);
+  }
+  EXPECT_FALSE(stream->Seek(-1, 0)) << "a seek before the start fails";
+  EXPECT_EQ(stream->Tell(), position) << "and leaves the position where it was";
 }
 
 class Reader : public ::testing::Test {

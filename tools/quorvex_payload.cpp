@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "extract") == 0) {
     PrintingUnit unit;
     std::string archive = disk.Path(argv[2]), folder = disk.Path(argv[3]);
-    int32_t result = ExtractArchive(unit, archive.c_str(), folder.c_str(), disk.fs);
+    int32_t result = ExtractForUnit(unit, archive.c_str(), folder.c_str(), disk.fs);
     std::printf("result: %d\n", static_cast<int>(result));
     return result == 1 ? 0 : 1;
   }

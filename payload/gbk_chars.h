@@ -1,0 +1,59 @@
+// The one walk of the extractor over GBK text by whole characters: a lead byte of the file
+// system's code page and the byte after it are one character, so a trail byte 0x5C is never
+// a separator.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "payload/file_system.h"
+
+namespace quorvex {
+
+struct GbkChar {
+  size_t at;     // of its first byte
+  size_t width;  // 2 for a lead byte with a byte after it, else 1
+  char first;
+  // True for the single-byte character c: no byte of a two-byte character matches.
+  bool Is(char c) const { return width == 1 && first == c; }
+};
+
+// for (GbkChar c : GbkChars(text, fs)) visits the characters in order. The text must outlive
+// the walk: not a temporary in the loop's head.
+class GbkChars {
+ public:
+  GbkChars(std::string_view text, const FileSystem& fs) : text_(text), fs_(fs) {}
+
+  class Iterator {
+   public:
+    GbkChar operator*() const { return {at_, width_, chars_.text_[at_]}; }
+    Iterator& operator++() {
+      at_ += width_;
+      width_ = WidthAt(at_);
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    friend class GbkChars;
+    Iterator(const GbkChars& chars, size_t at) : chars_(chars), at_(at), width_(WidthAt(at)) {}
+    size_t WidthAt(size_t at) const {
+      const std::string_view text = chars_.text_;
+      if (at >= text.size()) return 0;
+      return chars_.fs_.IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
+    }
+
+    const GbkChars& chars_;
+    size_t at_;
+    size_t width_;
+  };
+
+  Iterator begin() const { return Iterator(*this, 0); }
+  Iterator end() const { return Iterator(*this, text_.size()); }
+
+ private:
+  std::string_view text_;
+  const FileSystem& fs_;
+};
+
+}  // namespace quorvex
