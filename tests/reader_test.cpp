@@ -107,7 +107,7 @@ TEST(BufferedStream, ReadsAndSeeksAsTheFileDoes) {
       {'r', 20, 0, false},     {'s', 8, 0, false},      {'r', 5, 0, false},
       {'s', 100010, 0, false}, {'r', 5, 0, false},      {'s', 150000, 0, false},
       {'r', 100, 0, false},    {'s', 0, 2, true},       {'r', 5, 0, false},
-      {'s', 30000, 0, false},  {'r', 20000, 0, false},  {'s', 70000, 0, true},
+      {'s', 30000, 0, true},   {'r', 20000, 0, false},  {'s', 70000, 0, true},
       {'r', 40000, 0, false},  {'s', 80000, 0, true},   {'r', 10, 0, false},
       {'s', -50, 2, true},     {'r', 100, 0, false},
   };
@@ -124,7 +124,9 @@ TEST(BufferedStream, ReadsAndSeeksAsTheFileDoes) {
                                  : std::string();
       EXPECT_EQ(got, expected);
       position += static_cast<int64_t>(expected.size());
-      if (accessesBeforeSeek >= 0) EXPECT_EQ(accesses > accessesBeforeSeek, seekReaches);
+      if (accessesBeforeSeek >= 0) {
+        EXPECT_EQ(accesses > accessesBeforeSeek, seekReaches);
+      }
       accessesBeforeSeek = -1;
     } else {
       accessesBeforeSeek = accesses;
