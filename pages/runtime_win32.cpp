@@ -11,6 +11,7 @@
 
 #include "pages/commands_win32.h"
 #include "pages/live_page_win32.h"
+#include "payload/gbk_chars.h"
 #include "pages/shown_text_win32.h"
 #include "pages/units/kinds.h"
 
@@ -63,13 +64,8 @@ Unit& Resolve(int32_t page, const char* unit) {
 // The position of the last "\" by whole GBK characters, or npos.
 size_t LastSeparator(const std::string& path) {
   size_t last = std::string::npos;
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) {
-      ++i;
-      continue;
-    }
-    if (path[i] == '\\') last = i;
-  }
+  for (GbkChar c : GbkChars(path, IsSystemLeadByte))
+    if (c.Is('\\')) last = c.at;
   return last;
 }
 

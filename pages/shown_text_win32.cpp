@@ -22,4 +22,6 @@ std::string ModelText(const std::wstring& shown) {
   return out;
 }
 
+bool IsSystemLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != 0; }
+
 }  // namespace quorvex::pages

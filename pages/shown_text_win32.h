@@ -12,4 +12,7 @@ constexpr unsigned kTextCodePage = 936;
 std::wstring ShownText(const std::string& gbk);
 std::string ModelText(const std::wstring& shown);
 
+// A lead byte of the system code page, in which paths and folder names stay.
+bool IsSystemLeadByte(unsigned char byte);
+
 }  // namespace quorvex::pages

@@ -1,4 +1,4 @@
-// The one walk of the extractor over GBK text by whole characters: a lead byte of the file
+// The one walk over GBK text by whole characters: a lead byte of the file
 // system's code page and the byte after it are one character, so a trail byte 0x5C is never
 // a separator.
 #pragma once
@@ -22,7 +22,10 @@ struct GbkChar {
 // the walk: not a temporary in the loop's head.
 class GbkChars {
  public:
-  GbkChars(std::string_view text, const FileSystem& fs) : text_(text), fs_(fs) {}
+  using LeadByteTest = bool (*)(unsigned char);
+  GbkChars(std::string_view text, const FileSystem& fs) : text_(text), fs_(&fs) {}
+  // For text of another source than the file system, with its own code page's test.
+  GbkChars(std::string_view text, LeadByteTest isLeadByte) : text_(text), isLeadByte_(isLeadByte) {}
 
   class Iterator {
    public:
@@ -40,7 +43,9 @@ class GbkChars {
     size_t WidthAt(size_t at) const {
       const std::string_view text = chars_.text_;
       if (at >= text.size()) return 0;
-      return chars_.fs_.IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
+      const auto byte = static_cast<unsigned char>(text[at]);
+      const bool lead = chars_.fs_ ? chars_.fs_->IsLeadByte(byte) : chars_.isLeadByte_(byte);
+      return lead && at + 1 < text.size() ? 2 : 1;
     }
 
     const GbkChars& chars_;
@@ -53,7 +58,8 @@ class GbkChars {
 
  private:
   std::string_view text_;
-  const FileSystem& fs_;
+  const FileSystem* fs_ = nullptr;
+  LeadByteTest isLeadByte_ = nullptr;
 };
 
 }  // namespace quorvex

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "pages/shown_text_win32.h"
 #include "pages/units/kinds.h"
+#include "payload/gbk_chars.h"
 
 namespace quorvex::pages {
 namespace {
@@ -52,18 +54,12 @@ OwnedImageList MakeFolderImages() {
 std::vector<std::string> SplitFolder(const std::string& path) {
   std::vector<std::string> parts;
   std::string part;
-  for (size_t i = 0; i < path.size(); ++i) {
-    char c = path[i];
-    if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) {
-      part += c;
-      part += path[++i];
-      continue;
-    }
-    if (c == '\\') {
+  for (GbkChar c : GbkChars(path, IsSystemLeadByte)) {
+    if (c.Is('\\')) {
       if (!part.empty()) parts.push_back(part);
       part.clear();
     } else {
-      part += c;
+      part.append(path, c.at, c.width);
     }
   }
   if (!part.empty()) parts.push_back(part);

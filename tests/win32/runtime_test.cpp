@@ -571,6 +571,16 @@ TEST_F(RuntimeTest, FolderTreeFilledFromAWrittenFolder) {
   EXPECT_NE(FindItem(tree, "x"), nullptr);
   HTREEITEM selected = TreeView_GetSelection(tree);
   EXPECT_EQ(TreeView_GetChild(tree, selected), FindItem(tree, "x"));
+
+  // 淺 ends in the byte 0x5C, the code of "\": one level of the chain, not a cut in it.
+  const std::string shallow = "\x9C\x5C";
+  test::MakeFolder(root / shallow);
+  test::MakeFolder(root / (shallow + "\\y"));
+  rt::WriteText(kPageA, "目录框1", dirBox::kCurrentFolder, root.path() + "\\" + shallow + "\\");
+  HTREEITEM level = FindItem(tree, shallow);
+  ASSERT_NE(level, nullptr) << "no level named 淺 in the chain";
+  EXPECT_EQ(TreeView_GetSelection(tree), level);
+  EXPECT_EQ(TreeView_GetChild(tree, level), FindItem(tree, "y"));
 }
 
 TEST_F(RuntimeTest, SlowTickHandlerGetsNoBurstOfQueuedTicks) {
