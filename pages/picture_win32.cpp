@@ -17,16 +17,28 @@ struct ErrorManager {
 void OnJpegError(j_common_ptr info) {
   longjmp(reinterpret_cast<ErrorManager*>(info->err)->escape, 1);
 }
-void OnJpegMessage(j_common_ptr) {}  // a corrupt picture is simply absent
+// A corrupt picture is simply absent: no message is ever made, so the library's table of
+// message texts (8 KB) stays out of the program.
+void OnJpegMessage(j_common_ptr) {}
+void OnJpegTrace(j_common_ptr, int) {}
+void FormatNoMessage(j_common_ptr, char* buffer) { buffer[0] = '\0'; }
+void ResetErrors(j_common_ptr info) {
+  info->err->num_warnings = 0;
+  info->err->msg_code = 0;
+}
 
 // Only plain C objects live in this frame: longjmp skips destructors.
 HBITMAP DecodeJpeg(const unsigned char* data, unsigned long size, int* width, int* height) {
   jpeg_decompress_struct info;
   ErrorManager errors;
   HBITMAP volatile bitmap = nullptr;
-  info.err = jpeg_std_error(&errors.base);
+  errors.base = jpeg_error_mgr{};
   errors.base.error_exit = OnJpegError;
+  errors.base.emit_message = OnJpegTrace;
   errors.base.output_message = OnJpegMessage;
+  errors.base.format_message = FormatNoMessage;
+  errors.base.reset_error_mgr = ResetErrors;
+  info.err = &errors.base;
   if (setjmp(errors.escape)) {
     jpeg_destroy_decompress(&info);
     if (bitmap) DeleteObject(bitmap);
