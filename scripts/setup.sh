@@ -5,7 +5,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps="$root/build/deps"
-stamp_version=4
+stamp_version=5
 
 packages=(
   wine wine32:i386 g++-mingw-w64-i686 libz-mingw-w64-dev
@@ -97,9 +97,11 @@ if [ ! -f "$jpeg_prefix/lib/libjpeg.a" ] || [ "$(cat "$jpeg_prefix/.stamp" 2>/de
   sed -i -E 's@^#define (DCT_IFAST_SUPPORTED|DCT_FLOAT_SUPPORTED|IDCT_SCALING_SUPPORTED|UPSAMPLE_MERGING_SUPPORTED|QUANT_1PASS_SUPPORTED|QUANT_2PASS_SUPPORTED)\b@#undef \1@' \
     "$deps/win32/libjpeg-src/jmorecfg.h"
   # The welcome page's 1000 x 1000 background is decoded before the page shows. Optimised
-  # for speed, the inverse DCT takes that decode from 11.1 to 9.6 ms on Wine, and its code
-  # is no larger.
-  sed -i '1i #pragma GCC optimize ("O2")' "$deps/win32/libjpeg-src/jidctint.c"
+  # for speed, the Huffman decoder, the inverse DCT, the upsampling and the colour
+  # conversion take that decode from 11.1 to 7.1 ms on Wine, for 5 KB.
+  for hot in jdhuff.c jidctint.c jdsample.c jdcolor.c; do
+    sed -i '1i #pragma GCC optimize ("O2")' "$deps/win32/libjpeg-src/$hot"
+  done
   cmake -S "$deps/win32/libjpeg-src" -B "$deps/win32/libjpeg-build" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=MinSizeRel \
     -DCMAKE_C_FLAGS_MINSIZEREL="$jpeg_flags" \

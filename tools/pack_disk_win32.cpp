@@ -2,17 +2,16 @@
 
 #include <atomic>
 
+#include "payload/file_system.h"
 #include "payload/gbk.h"
 #include "tools/pack_disk.h"
 
 namespace quorvex::pack {
 namespace {
 
-constexpr int64_t kSecondsFrom1601To1970 = 11644473600LL;
-
 int64_t UnixSeconds(const FILETIME& t) {
   uint64_t ticks = (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  return static_cast<int64_t>(ticks / 10000000) - kSecondsFrom1601To1970;
+  return static_cast<int64_t>(ticks / kFileTimeTicksPerSecond) - kSecondsFrom1601To1970;
 }
 
 std::string LastError() {
