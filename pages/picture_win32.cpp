@@ -77,27 +77,10 @@ HBITMAP DecodeJpeg(const unsigned char* data, unsigned long size, int* width, in
 
 }  // namespace
 
-Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    handle_ = other.handle_;
-    width_ = other.width_;
-    height_ = other.height_;
-    other.handle_ = nullptr;
-    other.width_ = other.height_ = 0;
-  }
-  return *this;
-}
-
-void Bitmap::Reset() {
-  if (handle_) DeleteObject(handle_);
-  handle_ = nullptr;
-}
-
 COLORREF Bitmap::PixelAt(int x, int y) const {
   DIBSECTION section;
   if (!handle_ || x < 0 || y < 0 || x >= width_ || y >= height_ ||
-      GetObjectA(handle_, sizeof section, &section) != sizeof section)
+      GetObjectA(handle_.get(), sizeof section, &section) != sizeof section)
     return CLR_INVALID;
   const auto* row = static_cast<const unsigned char*>(section.dsBm.bmBits) +
                     static_cast<size_t>(y) * section.dsBm.bmWidthBytes;
@@ -132,9 +115,10 @@ RECT PicturePlacement(int pw, int ph, int aw, int ah, int mode) {
 
 void DrawBitmap(HDC dc, const Bitmap& bitmap, const RECT& target) {
   if (!bitmap) return;
-  HDC source = CreateCompatibleDC(dc);
-  if (!source) return;
-  HGDIOBJ old = SelectObject(source, bitmap.handle());
+  OwnedMemoryDc memory(CreateCompatibleDC(dc));
+  if (!memory) return;
+  HDC source = memory.get();
+  SelectedObject selected(source, bitmap.handle());
   int w = target.right - target.left, h = target.bottom - target.top;
   if (w == bitmap.width() && h == bitmap.height()) {
     BitBlt(dc, target.left, target.top, w, h, source, 0, 0, SRCCOPY);
@@ -149,8 +133,6 @@ void DrawBitmap(HDC dc, const Bitmap& bitmap, const RECT& target) {
     StretchBlt(dc, target.left, target.top, w, h, source, 0, 0, bitmap.width(), bitmap.height(), SRCCOPY);
     SetStretchBltMode(dc, oldMode);
   }
-  SelectObject(source, old);
-  DeleteDC(source);
 }
 
 }  // namespace quorvex::pages

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <utility>
+
+#include "pages/gdi_win32.h"
 #include "pages/model.h"
 
 namespace quorvex::pages {
@@ -12,22 +15,26 @@ class Bitmap {
  public:
   Bitmap() = default;
   Bitmap(HBITMAP handle, int width, int height) : handle_(handle), width_(width), height_(height) {}
-  ~Bitmap() { Reset(); }
-  Bitmap(Bitmap&& other) noexcept { *this = static_cast<Bitmap&&>(other); }
-  Bitmap& operator=(Bitmap&& other) noexcept;
-  Bitmap(const Bitmap&) = delete;
-  Bitmap& operator=(const Bitmap&) = delete;
+  // A bitmap moved from is empty, its size too.
+  Bitmap(Bitmap&& other) noexcept
+      : handle_(std::move(other.handle_)), width_(std::exchange(other.width_, 0)),
+        height_(std::exchange(other.height_, 0)) {}
+  Bitmap& operator=(Bitmap&& other) noexcept {
+    handle_ = std::move(other.handle_);
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    return *this;
+  }
 
-  explicit operator bool() const { return handle_ != nullptr; }
-  HBITMAP handle() const { return handle_; }
+  explicit operator bool() const { return static_cast<bool>(handle_); }
+  HBITMAP handle() const { return handle_.get(); }
   int width() const { return width_; }
   int height() const { return height_; }
   // The colour of a pixel as a Windows colour value (red in the low byte).
   COLORREF PixelAt(int x, int y) const;
 
  private:
-  void Reset();
-  HBITMAP handle_ = nullptr;
+  GdiObject<HBITMAP> handle_;
   int width_ = 0, height_ = 0;
 };
 
