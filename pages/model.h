@@ -42,6 +42,8 @@ FontRecord FontForCreation(const FontRecord& stored);
 struct Picture {
   const unsigned char* data = nullptr;
   uint32_t size = 0;
+  // Its bytes stay, unchanged, for the whole run (an embedded picture): decoded once, shared.
+  bool lasting = false;
   bool empty() const { return size == 0; }
 };
 

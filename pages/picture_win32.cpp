@@ -77,10 +77,31 @@ HBITMAP DecodeJpeg(const unsigned char* data, unsigned long size, int* width, in
 
 }  // namespace
 
+namespace {
+
+// The lasting pictures decoded now, each with its holders: the welcome page alone shows its
+// 1000 x 1000 background five times, 4 MB and up to 10 ms to decode each.
+Bitmap::Decoded* shared = nullptr;
+
+}  // namespace
+
+void Bitmap::Reset() {
+  if (decoded_ && --decoded_->holders == 0) {
+    for (Decoded** link = &shared; *link; link = &(*link)->next) {
+      if (*link == decoded_) {
+        *link = decoded_->next;
+        break;
+      }
+    }
+    delete decoded_;
+  }
+  decoded_ = nullptr;
+}
+
 COLORREF Bitmap::PixelAt(int x, int y) const {
   DIBSECTION section;
-  if (!handle_ || x < 0 || y < 0 || x >= width_ || y >= height_ ||
-      GetObjectA(handle_.get(), sizeof section, &section) != sizeof section)
+  if (!decoded_ || x < 0 || y < 0 || x >= width() || y >= height() ||
+      GetObjectA(handle(), sizeof section, &section) != sizeof section)
     return CLR_INVALID;
   const auto* row = static_cast<const unsigned char*>(section.dsBm.bmBits) +
                     static_cast<size_t>(y) * section.dsBm.bmWidthBytes;
@@ -90,9 +111,24 @@ COLORREF Bitmap::PixelAt(int x, int y) const {
 
 Bitmap DecodePicture(const Picture& picture) {
   if (picture.empty()) return Bitmap();
+  if (picture.lasting) {
+    for (Bitmap::Decoded* decoded = shared; decoded; decoded = decoded->next) {
+      if (decoded->key == picture.data) {
+        ++decoded->holders;
+        return Bitmap(decoded);
+      }
+    }
+  }
   int width = 0, height = 0;
   HBITMAP handle = DecodeJpeg(picture.data, picture.size, &width, &height);
-  return handle ? Bitmap(handle, width, height) : Bitmap();
+  if (!handle) return Bitmap();
+  auto* decoded = new Bitmap::Decoded{GdiObject<HBITMAP>(handle), width, height, nullptr, 1, nullptr};
+  if (picture.lasting) {
+    decoded->key = picture.data;
+    decoded->next = shared;
+    shared = decoded;
+  }
+  return Bitmap(decoded);
 }
 
 RECT PicturePlacement(int pw, int ph, int aw, int ah, int mode) {

@@ -1,4 +1,5 @@
-// Page pictures decoded into device-independent bitmaps; each unit owns its own copy.
+// Page pictures decoded into device-independent bitmaps. A picture whose bytes last for the
+// whole run is decoded once and shared by every unit that shows it, for as long as one does.
 #pragma once
 
 #include <windows.h>
@@ -10,32 +11,41 @@
 
 namespace quorvex::pages {
 
-// A 32-bit top-down DIB section, owned; deleted with the object.
+// A 32-bit top-down DIB section, read only: deleted with the last Bitmap that holds it.
 class Bitmap {
  public:
+  struct Decoded {
+    GdiObject<HBITMAP> handle;
+    int width, height;
+    const unsigned char* key;  // the lasting picture's bytes; null when not shared
+    int holders;
+    Decoded* next;  // among the shared ones
+  };
+
   Bitmap() = default;
-  Bitmap(HBITMAP handle, int width, int height) : handle_(handle), width_(width), height_(height) {}
-  // A bitmap moved from is empty, its size too.
-  Bitmap(Bitmap&& other) noexcept
-      : handle_(std::move(other.handle_)), width_(std::exchange(other.width_, 0)),
-        height_(std::exchange(other.height_, 0)) {}
+  explicit Bitmap(Decoded* decoded) : decoded_(decoded) {}
+  ~Bitmap() { Reset(); }
+  Bitmap(Bitmap&& other) noexcept : decoded_(std::exchange(other.decoded_, nullptr)) {}
   Bitmap& operator=(Bitmap&& other) noexcept {
-    handle_ = std::move(other.handle_);
-    width_ = std::exchange(other.width_, 0);
-    height_ = std::exchange(other.height_, 0);
+    if (this != &other) {
+      Reset();
+      decoded_ = std::exchange(other.decoded_, nullptr);
+    }
     return *this;
   }
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
 
-  explicit operator bool() const { return static_cast<bool>(handle_); }
-  HBITMAP handle() const { return handle_.get(); }
-  int width() const { return width_; }
-  int height() const { return height_; }
+  explicit operator bool() const { return decoded_ != nullptr; }
+  HBITMAP handle() const { return decoded_ ? decoded_->handle.get() : nullptr; }
+  int width() const { return decoded_ ? decoded_->width : 0; }
+  int height() const { return decoded_ ? decoded_->height : 0; }
   // The colour of a pixel as a Windows colour value (red in the low byte).
   COLORREF PixelAt(int x, int y) const;
 
  private:
-  GdiObject<HBITMAP> handle_;
-  int width_ = 0, height_ = 0;
+  void Reset();
+  Decoded* decoded_ = nullptr;
 };
 
 // An empty bitmap when the picture is absent or cannot be decoded.

@@ -24,7 +24,7 @@ namespace {
 Picture Block(const unsigned char* block) {
   uint32_t size;
   memcpy(&size, block, sizeof size);
-  return Picture{block + 4, size};
+  return Picture{block + 4, size, true};
 }
 
 }  // namespace

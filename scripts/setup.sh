@@ -5,7 +5,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps="$root/build/deps"
-stamp_version=5
+stamp_version=6
 
 packages=(
   wine wine32:i386 g++-mingw-w64-i686 libz-mingw-w64-dev
@@ -99,7 +99,7 @@ if [ ! -f "$jpeg_prefix/lib/libjpeg.a" ] || [ "$(cat "$jpeg_prefix/.stamp" 2>/de
   # The welcome page's 1000 x 1000 background is decoded before the page shows. Optimised
   # for speed, the Huffman decoder, the inverse DCT, the upsampling and the colour
   # conversion take that decode from 11.1 to 7.1 ms on Wine, for 5 KB.
-  for hot in jdhuff.c jidctint.c jdsample.c jdcolor.c; do
+  for hot in jdhuff.c jidctint.c jdsample.c; do
     sed -i '1i #pragma GCC optimize ("O2")' "$deps/win32/libjpeg-src/$hot"
   done
   cmake -S "$deps/win32/libjpeg-src" -B "$deps/win32/libjpeg-build" \

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pages/picture_win32.h"
+#include "pages/pictures.h"
 #include "tests/support/test_disk.h"
 
 namespace quorvex::pages {
@@ -56,6 +57,33 @@ TEST(Pictures, DecodeToTheirSizeAndColours) {
   Bitmap background = Decode(PictureFile("background.jpg"));
   EXPECT_LE(Distance(background.PixelAt(999, 999), RGB(42, 65, 133)), 6);
   EXPECT_EQ(background.PixelAt(1000, 0), CLR_INVALID);
+}
+
+// An embedded picture is decoded once for all that show it, and freed with the last of them;
+// bytes that may change or go are decoded for each caller.
+TEST(Pictures, ALastingPictureIsSharedUntilItsLastHolderGoes) {
+  const Picture background = pictures::Background();
+  ASSERT_TRUE(background.lasting);
+  HBITMAP handle;
+  {
+    Bitmap first = DecodePicture(background), second = DecodePicture(background);
+    ASSERT_TRUE(first);
+    handle = first.handle();
+    EXPECT_EQ(second.handle(), handle);
+    Bitmap moved = std::move(first);
+    EXPECT_FALSE(first);
+    second = Bitmap();
+    EXPECT_EQ(GetObjectType(handle), static_cast<DWORD>(OBJ_BITMAP)) << "freed while one still held it";
+    EXPECT_EQ(moved.width(), 1000);
+  }
+  EXPECT_EQ(GetObjectType(handle), 0u) << "kept after the last holder went";
+  Bitmap again = DecodePicture(background);
+  EXPECT_TRUE(again) << "decoded anew once it was freed";
+
+  std::string bytes = PictureFile("face_next.jpg");
+  Bitmap a = Decode(bytes), b = Decode(bytes);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a.handle(), b.handle()) << "bytes that may change were shared";
 }
 
 TEST(Pictures, BrokenOrAbsentPicturesAreAbsent) {
