@@ -21,7 +21,7 @@ using ExitRoutine = void (*)();
 void Initialise(const std::vector<const pages::PageDescription*>& pages);
 // OLE on this (the GUI) thread, once; undone by EndProgram.
 void InitialiseOle();
-// Registers comctl32's classes; every page that needs them does it first.
+// Registers comctl32's classes, once; every stock control is made after it.
 void InitialiseCommonControls();
 void RegisterExitRoutine(ExitRoutine routine);
 

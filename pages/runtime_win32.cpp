@@ -292,11 +292,6 @@ bool LoadPage(int32_t id, bool modal) {
     pages::ShowLoadedPage(*shown->window);
     return true;
   }
-  // The stock controls and their skin need comctl32; a page of own kinds alone does not.
-  for (const auto& unit : description->units)
-    if (unit.kind == pages::Kind::CheckBox || unit.kind == pages::Kind::RadioBox ||
-        unit.kind == pages::Kind::ProcessBar || unit.kind == pages::Kind::DirBox)
-      InitialiseCommonControls();
   S().loaded.push_back(std::make_unique<LivePage>(*description));
   LivePage* page = S().loaded.back().get();
   page->window = pages::MakePageWindow(*page, description->window);

@@ -251,6 +251,8 @@ LRESULT Unit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool Unit::CreateStandardControl(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style,
                                  DWORD exStyle, HFONT font) {
+  // Stock controls and their subclass need comctl32; own kinds do not.
+  runtime::InitialiseCommonControls();
   const UnitDescription& d = description_;
   HWND control = CreateWindowExW(exStyle, className, text, style, d.left, d.top, d.width, d.height, parent,
                                  nullptr, GetModuleHandleA(nullptr), nullptr);
