@@ -1,4 +1,4 @@
-// Owners for GDI and COM objects: each frees its object once, none can be copied.
+// Owners for GDI, COM and kernel objects: each frees its object once, none can be copied.
 #pragma once
 
 #include <windows.h>
@@ -43,6 +43,9 @@ struct DeleteGdiObject {
 struct DeleteMemoryDc {
   void operator()(HDC dc) const { DeleteDC(dc); }
 };
+struct CloseKernelHandle {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
 
 // A font, brush, pen, region or bitmap.
 template <typename Handle>
@@ -52,6 +55,8 @@ using OwnedBrush = GdiObject<HBRUSH>;
 using OwnedPen = GdiObject<HPEN>;
 using OwnedRegion = GdiObject<HRGN>;
 using OwnedMemoryDc = Owned<HDC, DeleteMemoryDc>;
+// A thread, a file mapping.
+using OwnedHandle = Owned<HANDLE, CloseKernelHandle>;
 
 // A device context got from a window (the screen's for a null one), released with the owner.
 class WindowDc {

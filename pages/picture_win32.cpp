@@ -1,7 +1,9 @@
 #include "pages/picture_win32.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -27,11 +29,14 @@ void ResetErrors(j_common_ptr info) {
   info->err->msg_code = 0;
 }
 
-// Only plain C objects live in this frame: longjmp skips destructors.
-HBITMAP DecodeJpeg(const unsigned char* data, unsigned long size, int* width, int* height) {
+// Decodes into the memory allocate(width, height) gives: a 32-bit top-down image, stride
+// width * 4, in a DIB's byte order. False for a corrupt picture or no memory; whatever was
+// allocated is the caller's. Only plain C objects live in this frame: longjmp skips
+// destructors.
+template <typename Allocate>
+bool DecodeJpeg(const unsigned char* data, unsigned long size, Allocate& allocate) {
   jpeg_decompress_struct info;
   ErrorManager errors;
-  HBITMAP volatile bitmap = nullptr;
   errors.base = jpeg_error_mgr{};
   errors.base.error_exit = OnJpegError;
   errors.base.emit_message = OnJpegTrace;
@@ -41,43 +46,113 @@ HBITMAP DecodeJpeg(const unsigned char* data, unsigned long size, int* width, in
   info.err = &errors.base;
   if (setjmp(errors.escape)) {
     jpeg_destroy_decompress(&info);
-    if (bitmap) DeleteObject(bitmap);
-    return nullptr;
+    return false;
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, size);
   jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_EXT_BGRX;  // the byte order of a 32-bit DIB
+  info.out_color_space = JCS_EXT_BGRX;
   jpeg_start_decompress(&info);
-
-  BITMAPINFO header{};
-  header.bmiHeader.biSize = sizeof header.bmiHeader;
-  header.bmiHeader.biWidth = static_cast<LONG>(info.output_width);
-  header.bmiHeader.biHeight = -static_cast<LONG>(info.output_height);  // top-down
-  header.bmiHeader.biPlanes = 1;
-  header.bmiHeader.biBitCount = 32;
-  header.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  bitmap = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap) {
+  auto* bits = static_cast<unsigned char*>(
+      allocate(static_cast<int>(info.output_width), static_cast<int>(info.output_height)));
+  if (!bits) {
     jpeg_destroy_decompress(&info);
-    return nullptr;
+    return false;
   }
   const size_t stride = static_cast<size_t>(info.output_width) * 4;
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = static_cast<JSAMPROW>(bits) + stride * info.output_scanline;
+    JSAMPROW row = bits + stride * info.output_scanline;
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
-  *width = static_cast<int>(info.output_width);
-  *height = static_cast<int>(info.output_height);
   jpeg_destroy_decompress(&info);
-  return bitmap;
+  return true;
 }
 
-}  // namespace
+// The bytes of a 32-bit image of that size, or 0 when they would not fit in a DWORD.
+DWORD ImageBytes(int width, int height) {
+  if (width <= 0 || height <= 0 || static_cast<unsigned long long>(width) * height > 0x3FFFFFFFull) return 0;
+  return static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
+}
 
-namespace {
+// A 32-bit top-down DIB section; its bits in the file mapping when one is given.
+HBITMAP MakeSection(int width, int height, HANDLE mapping, void** bits) {
+  BITMAPINFO header{};
+  header.bmiHeader.biSize = sizeof header.bmiHeader;
+  header.bmiHeader.biWidth = width;
+  header.bmiHeader.biHeight = -height;  // top-down
+  header.bmiHeader.biPlanes = 1;
+  header.bmiHeader.biBitCount = 32;
+  header.bmiHeader.biCompression = BI_RGB;
+  return ImageBytes(width, height) ? CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, bits, mapping, 0) : nullptr;
+}
+
+// A DIB section of the picture's size; kept only once the picture is decoded into it.
+struct NewSection {
+  HBITMAP bitmap = nullptr;
+  int width = 0, height = 0;
+  void* operator()(int w, int h) {
+    void* bits = nullptr;
+    bitmap = MakeSection(w, h, nullptr, &bits);
+    width = w;
+    height = h;
+    return bitmap ? bits : nullptr;
+  }
+};
+
+// Lasting pictures decoded on a worker thread, from before the first window: on Wine the
+// first window takes 100 ms to appear, and a cold decode of the welcome page's pictures
+// 28 ms. The worker calls no window or GDI function, which could wait for the loader lock
+// that the first window holds while it loads the display driver: it decodes into file
+// mappings, which then become the bitmaps' own bits without a copy.
+struct EarlyPicture {
+  const unsigned char* key;
+  unsigned long size;
+  OwnedHandle mapping;
+  void* view = nullptr;
+  int width = 0, height = 0;
+  bool decoded = false;
+  void* operator()(int w, int h) {
+    width = w;
+    height = h;
+    DWORD bytes = ImageBytes(w, h);
+    if (bytes) mapping.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes, nullptr));
+    if (mapping) view = MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, bytes);
+    return view;
+  }
+};
+
+// The worker's own until it has ended.
+std::vector<EarlyPicture> early;
+OwnedHandle earlyWorker;
+
+DWORD WINAPI DecodeEarlyPictures(void*) {
+  for (EarlyPicture& picture : early) {
+    picture.decoded = DecodeJpeg(picture.key, picture.size, picture);
+    if (picture.view) UnmapViewOfFile(picture.view);
+    if (!picture.decoded) picture.mapping.Reset();
+  }
+  return 0;
+}
+
+// The worker's decode of this picture, once the worker has ended: false when the worker
+// did not take the picture; else *made is the bitmap, or null when it could not decode it.
+bool TakeEarly(const Picture& picture, Bitmap::Decoded** made) {
+  auto found = std::find_if(early.begin(), early.end(), [&](const EarlyPicture& e) { return e.key == picture.data; });
+  if (found == early.end()) return false;
+  if (earlyWorker) {
+    WaitForSingleObject(earlyWorker.get(), INFINITE);
+    earlyWorker.Reset();
+  }
+  *made = nullptr;
+  void* bits = nullptr;
+  HBITMAP bitmap = found->decoded ? MakeSection(found->width, found->height, found->mapping.get(), &bits) : nullptr;
+  if (bitmap)
+    *made = new Bitmap::Decoded{std::move(found->mapping), GdiObject<HBITMAP>(bitmap), found->width, found->height,
+                                nullptr, 1, nullptr};
+  early.erase(found);
+  return true;
+}
 
 // The lasting pictures decoded now, each with its holders: the welcome page alone shows its
 // 1000 x 1000 background five times, 4 MB and up to 10 ms to decode each.
@@ -109,6 +184,16 @@ COLORREF Bitmap::PixelAt(int x, int y) const {
   return RGB(p[2], p[1], p[0]);
 }
 
+void DecodeEarly(const std::vector<Picture>& pictures) {
+  if (earlyWorker || !early.empty()) return;
+  for (const Picture& picture : pictures) {
+    bool taken = std::any_of(early.begin(), early.end(), [&](const EarlyPicture& e) { return e.key == picture.data; });
+    if (picture.lasting && !picture.empty() && !taken) early.push_back({picture.data, picture.size, OwnedHandle()});
+  }
+  if (!early.empty()) earlyWorker.Reset(CreateThread(nullptr, 0, DecodeEarlyPictures, nullptr, 0, nullptr));
+  if (!earlyWorker) early.clear();
+}
+
 Bitmap DecodePicture(const Picture& picture) {
   if (picture.empty()) return Bitmap();
   if (picture.lasting) {
@@ -119,16 +204,22 @@ Bitmap DecodePicture(const Picture& picture) {
       }
     }
   }
-  int width = 0, height = 0;
-  HBITMAP handle = DecodeJpeg(picture.data, picture.size, &width, &height);
-  if (!handle) return Bitmap();
-  auto* decoded = new Bitmap::Decoded{GdiObject<HBITMAP>(handle), width, height, nullptr, 1, nullptr};
-  if (picture.lasting) {
-    decoded->key = picture.data;
-    decoded->next = shared;
-    shared = decoded;
+  Bitmap::Decoded* made = nullptr;
+  if (!TakeEarly(picture, &made)) {
+    NewSection section;
+    bool decoded = DecodeJpeg(picture.data, picture.size, section);
+    if (!decoded && section.bitmap) DeleteObject(section.bitmap);
+    if (decoded)
+      made = new Bitmap::Decoded{OwnedHandle(), GdiObject<HBITMAP>(section.bitmap), section.width, section.height,
+                                 nullptr, 1, nullptr};
   }
-  return Bitmap(decoded);
+  if (!made) return Bitmap();
+  if (picture.lasting) {
+    made->key = picture.data;
+    made->next = shared;
+    shared = made;
+  }
+  return Bitmap(made);
 }
 
 RECT PicturePlacement(int pw, int ph, int aw, int ah, int mode) {

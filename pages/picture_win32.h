@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <utility>
+#include <vector>
 
 #include "pages/gdi_win32.h"
 #include "pages/model.h"
@@ -15,6 +16,7 @@ namespace quorvex::pages {
 class Bitmap {
  public:
   struct Decoded {
+    OwnedHandle mapping;  // the bits' file mapping, if any: closed after the bitmap goes
     GdiObject<HBITMAP> handle;
     int width, height;
     const unsigned char* key;  // the lasting picture's bytes; null when not shared
@@ -50,6 +52,10 @@ class Bitmap {
 
 // An empty bitmap when the picture is absent or cannot be decoded.
 Bitmap DecodePicture(const Picture& picture);
+// Begins decoding the lasting ones of these pictures on a worker thread; DecodePicture
+// then waits for the worker rather than decode one of them itself. Does nothing while
+// pictures of an earlier call wait to be taken.
+void DecodeEarly(const std::vector<Picture>& pictures);
 
 // Where a picture lands in a client area by display mode: 0 natural size at the top-left
 // corner, 1 stretched to the area, 2 centred (a larger one shrunk, aspect kept).

@@ -11,6 +11,7 @@
 
 #include "pages/commands_win32.h"
 #include "pages/live_page_win32.h"
+#include "pages/picture_win32.h"
 #include "payload/gbk_chars.h"
 #include "pages/shown_text_win32.h"
 #include "pages/units/kinds.h"
@@ -283,10 +284,20 @@ void Initialise(const std::vector<const pages::PageDescription*>& pageList) {
 
 void RegisterExitRoutine(ExitRoutine routine) { S().exitRoutine = routine; }
 
-bool LoadPage(int32_t id, bool modal) {
+namespace {
+
+// The last description of that identifier, or null.
+const pages::PageDescription* DescriptionOf(int32_t id) {
   const pages::PageDescription* description = nullptr;
   for (const auto* d : S().descriptions)
     if (d->id == id) description = d;
+  return description;
+}
+
+}  // namespace
+
+bool LoadPage(int32_t id, bool modal) {
+  const pages::PageDescription* description = DescriptionOf(id);
   if (!description) return false;
   if (LivePage* shown = pages::Loaded(id)) {
     pages::ShowLoadedPage(*shown->window);
@@ -333,6 +344,14 @@ bool LoadPage(int32_t id, bool modal) {
 }
 
 void LoadStartUpPage(int32_t page) {
+  // Its pictures are decoded while the first window is made.
+  std::vector<pages::Picture> pictures;
+  if (const pages::PageDescription* description = DescriptionOf(page)) {
+    for (const pages::Setting& setting : description->window.settings) pictures.push_back(setting.picture);
+    for (const UnitDescription& unit : description->units)
+      for (const pages::Setting& setting : unit.settings) pictures.push_back(setting.picture);
+  }
+  pages::DecodeEarly(pictures);
   if (!LoadPage(page)) Fatal(pages::kStartUpFailed);
 }
 

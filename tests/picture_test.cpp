@@ -86,6 +86,36 @@ TEST(Pictures, ALastingPictureIsSharedUntilItsLastHolderGoes) {
   EXPECT_NE(a.handle(), b.handle()) << "bytes that may change were shared";
 }
 
+std::string Bits(const Bitmap& bitmap) {
+  DIBSECTION section;
+  if (GetObjectA(bitmap.handle(), sizeof section, &section) != sizeof section) return std::string();
+  return std::string(static_cast<const char*>(section.dsBm.bmBits),
+                     static_cast<size_t>(section.dsBm.bmWidthBytes) * section.dsBm.bmHeight);
+}
+
+Picture Lasting(const std::string& bytes) {
+  Picture picture{reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<uint32_t>(bytes.size())};
+  picture.lasting = true;
+  return picture;
+}
+
+// What the worker decodes before the first window is, pixel for pixel, what a decode in
+// place gives; a picture listed twice is decoded once, a broken one is absent as ever.
+TEST(Pictures, AnEarlyDecodeIsTheDecodeInPlace) {
+  std::string background = PictureFile("background.jpg"), face = PictureFile("face_exit.jpg"),
+              broken = "not a picture at all";
+  ASSERT_FALSE(background.empty() || face.empty());
+  DecodeEarly({Lasting(face), Lasting(background), Picture(), Lasting(face), Lasting(broken)});
+  for (const std::string* bytes : {&background, &face}) {
+    Bitmap early = DecodePicture(Lasting(*bytes)), inPlace = Decode(*bytes);
+    ASSERT_TRUE(early && inPlace);
+    EXPECT_EQ(early.width(), inPlace.width());
+    EXPECT_EQ(early.height(), inPlace.height());
+    EXPECT_TRUE(Bits(early) == Bits(inPlace)) << early.width() << " x " << early.height();
+  }
+  EXPECT_FALSE(DecodePicture(Lasting(broken)));
+}
+
 TEST(Pictures, BrokenOrAbsentPicturesAreAbsent) {
   std::string face = PictureFile("face_next.jpg");
   ASSERT_FALSE(face.empty());
