@@ -87,13 +87,14 @@ HBITMAP MakeSection(int width, int height, HANDLE mapping, void** bits) {
   return ImageBytes(width, height) ? CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, bits, mapping, 0) : nullptr;
 }
 
-// A DIB section of the picture's size; kept only once the picture is decoded into it.
+// A DIB section of the picture's size, its bits in a file mapping when one is given.
 struct NewSection {
-  HBITMAP bitmap = nullptr;
+  OwnedHandle mapping;  // closed after the bitmap, as CreateDIBSection asks
+  GdiObject<HBITMAP> bitmap;
   int width = 0, height = 0;
   void* operator()(int w, int h) {
     void* bits = nullptr;
-    bitmap = MakeSection(w, h, nullptr, &bits);
+    bitmap.Reset(MakeSection(w, h, mapping.get(), &bits));
     width = w;
     height = h;
     return bitmap ? bits : nullptr;
@@ -136,26 +137,24 @@ DWORD WINAPI DecodeEarlyPictures(void*) {
 }
 
 // The worker's decode of this picture, once the worker has ended: false when the worker
-// did not take the picture; else *made is the bitmap, or null when it could not decode it.
-bool TakeEarly(const Picture& picture, Bitmap::Decoded** made) {
+// did not take the picture; else the section holds the bitmap, none when it could not decode.
+bool TakeEarly(const Picture& picture, NewSection& section) {
   auto found = std::find_if(early.begin(), early.end(), [&](const EarlyPicture& e) { return e.key == picture.data; });
   if (found == early.end()) return false;
   if (earlyWorker) {
     WaitForSingleObject(earlyWorker.get(), INFINITE);
     earlyWorker.Reset();
   }
-  *made = nullptr;
-  void* bits = nullptr;
-  HBITMAP bitmap = found->decoded ? MakeSection(found->width, found->height, found->mapping.get(), &bits) : nullptr;
-  if (bitmap)
-    *made = new Bitmap::Decoded{std::move(found->mapping), GdiObject<HBITMAP>(bitmap), found->width, found->height,
-                                nullptr, 1, nullptr};
+  if (found->decoded) {
+    section.mapping = std::move(found->mapping);
+    section(found->width, found->height);
+  }
   early.erase(found);
   return true;
 }
 
 // The lasting pictures decoded now, each with its holders: the welcome page alone shows its
-// 1000 x 1000 background five times, 4 MB and up to 10 ms to decode each.
+// 1000 x 1000 background five times, 4 MB and 8 to 20 ms to decode each.
 Bitmap::Decoded* shared = nullptr;
 
 }  // namespace
@@ -204,16 +203,11 @@ Bitmap DecodePicture(const Picture& picture) {
       }
     }
   }
-  Bitmap::Decoded* made = nullptr;
-  if (!TakeEarly(picture, &made)) {
-    NewSection section;
-    bool decoded = DecodeJpeg(picture.data, picture.size, section);
-    if (!decoded && section.bitmap) DeleteObject(section.bitmap);
-    if (decoded)
-      made = new Bitmap::Decoded{OwnedHandle(), GdiObject<HBITMAP>(section.bitmap), section.width, section.height,
-                                 nullptr, 1, nullptr};
-  }
-  if (!made) return Bitmap();
+  NewSection section;
+  if (!TakeEarly(picture, section) && !DecodeJpeg(picture.data, picture.size, section)) section.bitmap.Reset();
+  if (!section.bitmap) return Bitmap();
+  auto* made = new Bitmap::Decoded{std::move(section.mapping), std::move(section.bitmap), section.width,
+                                   section.height, nullptr, 1, nullptr};
   if (picture.lasting) {
     made->key = picture.data;
     made->next = shared;

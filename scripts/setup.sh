@@ -96,9 +96,9 @@ if [ ! -f "$jpeg_prefix/lib/libjpeg.a" ] || [ "$(cat "$jpeg_prefix/.stamp" 2>/de
   cp -r "$deps/libjpeg-turbo/." "$deps/win32/libjpeg-src"
   sed -i -E 's@^#define (DCT_IFAST_SUPPORTED|DCT_FLOAT_SUPPORTED|IDCT_SCALING_SUPPORTED|UPSAMPLE_MERGING_SUPPORTED|QUANT_1PASS_SUPPORTED|QUANT_2PASS_SUPPORTED)\b@#undef \1@' \
     "$deps/win32/libjpeg-src/jmorecfg.h"
-  # The welcome page's 1000 x 1000 background is decoded before the page shows. Optimised
-  # for speed, the Huffman decoder, the inverse DCT, the upsampling and the colour
-  # conversion take that decode from 11.1 to 7.1 ms on Wine, for 5 KB.
+  # The welcome page's 1000 x 1000 background is decoded while its first window is made.
+  # Optimised for speed, the Huffman decoder, the inverse DCT and the upsampling take that
+  # decode from 11.1 to 8.4 ms on Wine (warm), for about 2 KB.
   for hot in jdhuff.c jidctint.c jdsample.c; do
     sed -i '1i #pragma GCC optimize ("O2")' "$deps/win32/libjpeg-src/$hot"
   done

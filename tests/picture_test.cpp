@@ -100,7 +100,8 @@ Picture Lasting(const std::string& bytes) {
 }
 
 // What the worker decodes before the first window is, pixel for pixel, what a decode in
-// place gives; a picture listed twice is decoded once, a broken one is absent as ever.
+// place gives, from a list with a repeat, an empty picture and a broken one, which stays
+// absent as ever.
 TEST(Pictures, AnEarlyDecodeIsTheDecodeInPlace) {
   std::string background = PictureFile("background.jpg"), face = PictureFile("face_exit.jpg"),
               broken = "not a picture at all";
