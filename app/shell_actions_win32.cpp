@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pages/gdi_win32.h"
+#include "win32/system_library.h"
 
 namespace quorvex::app {
 namespace {
@@ -19,13 +20,6 @@ const IID kPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0
 
 // The shell's and COM's libraries are loaded on first use, at the finish: imported, they
 // would be loaded before the first page is shown.
-template <typename Function>
-Function Resolve(const char* library, const char* name) {
-  HMODULE module = GetModuleHandleA(library);
-  if (!module) module = LoadLibraryA(library);
-  return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
-
 using SpecialFolderPathFunction = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
 using CoCreateInstanceFunction = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
 using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
@@ -40,7 +34,7 @@ std::string WithTrailingByteSeparator(std::string path) {
 std::string GetSpecialFolder(int code) {
   if (code != kDesktopFolder) return {};
   char path[260] = {};
-  auto specialFolderPath = Resolve<SpecialFolderPathFunction>("shell32.dll", "SHGetSpecialFolderPathA");
+  auto specialFolderPath = win32::SystemFunction<SpecialFolderPathFunction>(L"shell32.dll", "SHGetSpecialFolderPathA");
   if (!specialFolderPath || !specialFolderPath(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) return {};
   return WithTrailingByteSeparator(path);
 }
@@ -49,7 +43,7 @@ std::string GetSpecialFolder(int code) {
 bool CreateShortcut(const char* shortcutFile, const char* target, const char* description,
                     const char* arguments, const char* workingFolder) {
   if (!shortcutFile || !target) return false;
-  auto coCreateInstance = Resolve<CoCreateInstanceFunction>("ole32.dll", "CoCreateInstance");
+  auto coCreateInstance = win32::SystemFunction<CoCreateInstanceFunction>(L"ole32.dll", "CoCreateInstance");
   pages::ComPtr<IShellLinkA> link;
   if (!coCreateInstance ||
       FAILED(coCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, kShellLinkA, link.Out())))
@@ -75,7 +69,7 @@ bool CreateShortcut(const char* shortcutFile, const char* target, const char* de
 
 void RunShellVerb(int verb, const char* item, const char* parameters, const char* directory, int showMode) {
   if (verb != kOpenVerb) return;
-  if (auto shellExecute = Resolve<ShellExecuteFunction>("shell32.dll", "ShellExecuteA"))
+  if (auto shellExecute = win32::SystemFunction<ShellExecuteFunction>(L"shell32.dll", "ShellExecuteA"))
     shellExecute(nullptr, "open", item ? item : "", parameters, directory ? directory : "",
                  showMode < 0 ? SW_SHOWNORMAL : showMode);
 }

@@ -8,6 +8,7 @@
 
 #include "pages/runtime.h"
 #include "pages/shown_text_win32.h"
+#include "win32/system_library.h"
 
 namespace quorvex::runtime {
 namespace {
@@ -31,18 +32,14 @@ void SetRunDirectory(std::string directory) { S().runDirectory = std::move(direc
 void InitialiseOle() {
   if (S().oleReady) return;
   using OleInitializeFunction = HRESULT(WINAPI*)(LPVOID);
-  HMODULE ole = LoadLibraryA("ole32.dll");
-  auto initialise = ole ? reinterpret_cast<OleInitializeFunction>(
-                              reinterpret_cast<void*>(GetProcAddress(ole, "OleInitialize")))
-                        : nullptr;
+  auto initialise = win32::SystemFunction<OleInitializeFunction>(L"ole32.dll", "OleInitialize");
   S().oleReady = initialise && SUCCEEDED(initialise(nullptr));
 }
 
 void EndOle() {
   if (S().oleReady) {
     using OleUninitializeFunction = void(WINAPI*)();
-    if (auto end = reinterpret_cast<OleUninitializeFunction>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ole32.dll"), "OleUninitialize"))))
+    if (auto end = win32::SystemFunction<OleUninitializeFunction>(L"ole32.dll", "OleUninitialize"))
       end();
   }
 }

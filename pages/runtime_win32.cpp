@@ -266,8 +266,9 @@ using pages::UnitDescription;
 
 void InitialiseCommonControls() {
   if (S().commonControlsReady) return;
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_TREEVIEW_CLASSES |
-                                                        ICC_STANDARD_CLASSES};
+  // Only the classes the pages make: comctl32 before version 6 refuses flags it does not
+  // know, ICC_STANDARD_CLASSES among them.
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_TREEVIEW_CLASSES};
   S().commonControlsReady = InitCommonControlsEx(&controls) != FALSE;
 }
 
@@ -425,6 +426,10 @@ int MessageLoop() {
 }
 
 [[noreturn]] void Fatal(const char* detail) {
+  // The box's own message loop can run into a second fault: that one ends at once.
+  static bool reported = false;
+  if (reported) ExitProcess(static_cast<UINT>(-1));
+  reported = true;
   S().eventsAllowed = false;
   // Composed in fixed buffers: running out of memory ends here too.
   wchar_t text[256], title[8];

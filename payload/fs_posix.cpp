@@ -12,11 +12,6 @@
 #include "payload/gbk_chars.h"
 
 namespace quorvex {
-namespace {
-
-bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
-
-}  // namespace
 
 std::string PosixPath(const std::string& path) {
   std::string out = GbkToUtf8(path);

@@ -5,6 +5,9 @@
 
 namespace quorvex {
 
+// Code page 936 takes these as the first byte of a two-byte character.
+constexpr bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
 // Bytes that do not form a GBK character are kept as they are.
 std::string GbkToUtf8(const std::string& gbk);
 // Characters without a GBK form are replaced by "?".

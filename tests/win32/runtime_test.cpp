@@ -808,7 +808,8 @@ Ending RunSelf(const char* mode, bool expectBox) {
     ADD_FAILURE() << "no error box appeared";
     TerminateProcess(pi.hProcess, 99);
   }
-  WaitForSingleObject(pi.hProcess, 20000);
+  if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 98);
+  WaitForSingleObject(pi.hProcess, 5000);
   GetExitCodeProcess(pi.hProcess, &ending.exitCode);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
@@ -834,6 +835,13 @@ TEST(RuntimeEnding, FatalErrorsShowTheBoxAndEndWithMinusOne) {
     EXPECT_EQ(ending.boxText.substr(0, expected.size() - 2), expected.substr(0, expected.size() - 2));
     EXPECT_EQ(ending.exitCode, 0xFFFFFFFFu);
   }
+}
+
+// The first box's message loop runs into a second fault: no second box stacks on the
+// first, and nobody has to answer either.
+TEST(RuntimeEnding, AFaultWhileTheErrorBoxIsUpEndsAtOnce) {
+  Ending ending = RunSelf("--fatal-in-fatal", false);
+  EXPECT_EQ(ending.exitCode, 0xFFFFFFFFu);
 }
 
 TEST(RuntimeEnding, EndProgramRunsTheExitRoutineAndEndsWithItsCode) {
@@ -866,6 +874,13 @@ int RunEndingMode(const char* mode) {
     char* block = new char[size];
     block[0] = 1;
     return block[size - 1];
+  }
+  if (!strcmp(mode, "--fatal-in-fatal")) {
+    struct Second {
+      static void CALLBACK Fault(HWND, UINT, UINT_PTR, DWORD) { rt::Fatal("second"); }
+    };
+    SetTimer(nullptr, 0, 200, Second::Fault);
+    rt::Fatal("first");
   }
   if (!strcmp(mode, "--start-up-fails")) {
     rt::Initialise({&page});
