@@ -9,6 +9,7 @@
 #include "pages/runtime.h"
 #include "pages/shown_text_win32.h"
 #include "win32/system_library.h"
+#include "win32/system_text.h"
 
 namespace quorvex::runtime {
 namespace {
@@ -69,7 +70,8 @@ void Sleep(int32_t milliseconds) { ::Sleep(milliseconds > 0 ? static_cast<DWORD>
 std::string RunDirectory() { return S().runDirectory; }
 
 bool WriteFile(const char* path, const void* data, size_t size) {
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const char* bytes = static_cast<const char*>(data);
   bool ok = true;
@@ -82,7 +84,7 @@ bool WriteFile(const char* path, const void* data, size_t size) {
   return CloseHandle(file) && ok;
 }
 
-bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
+bool RemoveFile(const char* path) { return DeleteFileW(win32::SystemPath(path).c_str()) != FALSE; }
 
 std::string JoinTexts(std::initializer_list<std::string_view> texts) {
   std::string joined;

@@ -12,9 +12,11 @@
 #include "pages/commands_win32.h"
 #include "pages/live_page_win32.h"
 #include "pages/picture_win32.h"
+#include "payload/gbk.h"
 #include "payload/gbk_chars.h"
 #include "pages/shown_text_win32.h"
 #include "pages/units/kinds.h"
+#include "win32/system_text.h"
 
 namespace quorvex::pages {
 namespace {
@@ -65,19 +67,19 @@ Unit& Resolve(int32_t page, const char* unit) {
 // The position of the last "\" by whole GBK characters, or npos.
 size_t LastSeparator(const std::string& path) {
   size_t last = std::string::npos;
-  for (GbkChar c : GbkChars(path, IsSystemLeadByte))
+  for (GbkChar c : GbkChars(path, IsGbkLeadByte))
     if (c.Is('\\')) last = c.at;
   return last;
 }
 
 std::string ModulePath() {
-  std::string path(MAX_PATH, '\0');
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    DWORD n = GetModuleFileNameA(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
     if (n == 0) return {};
     if (n < path.size()) {
       path.resize(n);
-      return path;
+      return win32::PathText(path);
     }
     path.resize(path.size() * 2);
   }
@@ -279,7 +281,7 @@ void Initialise(const std::vector<const pages::PageDescription*>& pageList) {
   // "D:" alone would name the drive's remembered folder, not its root.
   std::string current = RunDirectory();
   if (!current.empty() && current.back() == ':') current += '\\';
-  if (!current.empty()) SetCurrentDirectoryA(current.c_str());
+  if (!current.empty()) SetCurrentDirectoryW(win32::SystemPath(current).c_str());
   S().descriptions = pageList;
 }
 

@@ -1,6 +1,6 @@
 // The installer's own texts are GBK by definition, whatever the system's code page: they
-// are shown through the W functions, converted here and nowhere else. Texts that go to or
-// come from the system (file names, the tree's folders) stay in the system code page.
+// are shown through the W functions, converted here. A text may also hold a path that came
+// from the system, as path text (win32/system_text.h), which GBK text is a part of.
 #pragma once
 
 #include <string>
@@ -9,10 +9,7 @@ namespace quorvex::pages {
 
 constexpr unsigned kTextCodePage = 936;
 
-std::wstring ShownText(const std::string& gbk);
+std::wstring ShownText(const std::string& text);
 std::string ModelText(const std::wstring& shown);
-
-// A lead byte of the system code page, in which paths and folder names stay.
-bool IsSystemLeadByte(unsigned char byte);
 
 }  // namespace quorvex::pages

@@ -1,6 +1,7 @@
-// The only door from the extractor to the disk. Paths are GBK byte strings with "\"
-// separators; the POSIX implementation translates them, the Win32 one passes them to the
-// A functions unchanged.
+// The only door from the extractor to the disk. Paths are byte strings with "\"
+// separators, walked as GBK: GBK itself on POSIX, which translates them to UTF-8; on Win32
+// GB18030, the superset that spells every name the system can hold, turned into UTF-16
+// for the W functions. An archive's names are GBK and reach a path through PathOfName.
 #pragma once
 
 #include <cstddef>
@@ -58,8 +59,10 @@ class FileSystem {
                                                       uint32_t attributes) = 0;
   // Only ever applied to a plain file: never to a folder, never through a link.
   virtual bool SetNormalAttributes(const std::string& path) = 0;
-  // Lead byte of a double-byte character in the ANSI code page.
+  // Lead byte of a double-byte character of GBK, whatever the system's code page.
   virtual bool IsLeadByte(unsigned char byte) const = 0;
+  // A GBK name as this file system's path text: the same characters.
+  virtual std::string PathOfName(const std::string& gbkName) const { return gbkName; }
 };
 
 // The file system of the platform the program was built for.

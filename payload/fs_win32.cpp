@@ -1,7 +1,10 @@
-// Win32 file system: the A functions, so GBK paths reach the system as they are.
+// Win32 file system: path text becomes UTF-16 for the W functions, so a name is the same
+// on every system code page.
 #include <windows.h>
 
 #include "payload/file_system.h"
+#include "payload/gbk.h"
+#include "win32/system_text.h"
 
 namespace quorvex {
 namespace {
@@ -71,25 +74,25 @@ class Win32WriteStream final : public WriteStream {
 class Win32FileSystem final : public FileSystem {
  public:
   PathKind Kind(const std::string& path) override {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(win32::SystemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kAbsent;
     // A junction or symbolic link reports itself, not what it points at.
     if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) return PathKind::kOther;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kFolder : PathKind::kFile;
   }
   bool CreateFolder(const std::string& path) override {
-    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+    return CreateDirectoryW(win32::SystemPath(path).c_str(), nullptr) != 0;
   }
   std::unique_ptr<ReadStream> OpenForRead(const std::string& path) override {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<Win32ReadStream>(h);
   }
   std::unique_ptr<WriteStream> CreateForWrite(const std::string& path,
                                               uint32_t attributes) override {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes,
-                           nullptr);
+    HANDLE h = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           attributes, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     // A pipe or a character device is no file of the archive's.
     if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -99,9 +102,13 @@ class Win32FileSystem final : public FileSystem {
     return std::make_unique<Win32WriteStream>(h);
   }
   bool SetNormalAttributes(const std::string& path) override {
-    return Kind(path) == PathKind::kFile && SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+    return Kind(path) == PathKind::kFile &&
+           SetFileAttributesW(win32::SystemPath(path).c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
   }
-  bool IsLeadByte(unsigned char byte) const override { return IsDBCSLeadByte(byte) != 0; }
+  bool IsLeadByte(unsigned char byte) const override { return IsGbkLeadByte(byte); }
+  std::string PathOfName(const std::string& gbkName) const override {
+    return win32::PathTextOfGbk(gbkName);
+  }
 };
 
 }  // namespace

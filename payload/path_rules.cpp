@@ -120,7 +120,7 @@ std::string OutputPath(const std::string& targetFolder, const std::string& entry
                        const FileSystem& fs) {
   std::string path = WithTrailingSeparator(targetFolder, fs);
   size_t start = path.size();
-  path += RelativeName(entryName);
+  path += fs.PathOfName(RelativeName(entryName));
   for (size_t i = start; i < path.size(); ++i)
     if (path[i] == '/') path[i] = '\\';
   return path;

@@ -50,6 +50,7 @@ class FaultyFileSystem final : public FileSystem {
     return !faults_.setNormalAttributes && disk_.SetNormalAttributes(path);
   }
   bool IsLeadByte(unsigned char byte) const override { return disk_.IsLeadByte(byte); }
+  std::string PathOfName(const std::string& gbkName) const override { return disk_.PathOfName(gbkName); }
 
  private:
   class FaultyWrite final : public WriteStream {

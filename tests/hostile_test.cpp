@@ -128,6 +128,9 @@ const Row kRows[] = {
     {"GBK name whose trail byte is 0x5C is one file",
      [] { return AfterSafe(zw::File("\x9C\x5C.txt", "shallow")); }, 1, {0, 50, 100},
      {{"\x9C\x5C.txt", "shallow"}}, {}},
+    {"GBK name whose trail byte is 0x7C is one file, not refused",
+     [] { return AfterSafe(zw::File("\x81\x7C.txt", "pipe-like")); }, 1, {0, 50, 100},
+     {{"\x81\x7C.txt", "pipe-like"}}, {}},
     // Links and names that collide.
     {"a Unix symbolic link is a plain file, and nothing goes through it",
      [] { return zw::Build({UnixSymlink("link", ".."), zw::File("link/x.txt", "through")}); }, 0, {0, 100},

@@ -9,7 +9,9 @@
 
 #include "pages/shown_text_win32.h"
 #include "pages/units/kinds.h"
+#include "payload/gbk.h"
 #include "payload/gbk_chars.h"
+#include "win32/system_text.h"
 
 namespace quorvex::pages {
 namespace {
@@ -50,11 +52,12 @@ OwnedImageList MakeFolderImages() {
   return list;
 }
 
-// Splits at "\" by whole GBK characters: a trail byte 0x5C is part of its character.
+// Splits at "\" by whole characters of the path text: a trail byte 0x5C is part of its
+// character.
 std::vector<std::string> SplitFolder(const std::string& path) {
   std::vector<std::string> parts;
   std::string part;
-  for (GbkChar c : GbkChars(path, IsSystemLeadByte)) {
+  for (GbkChar c : GbkChars(path, IsGbkLeadByte)) {
     if (c.Is('\\')) {
       if (!part.empty()) parts.push_back(part);
       part.clear();
@@ -127,16 +130,17 @@ class DirBox final : public Unit {
 
  private:
   HTREEITEM Insert(HTREEITEM parent, const std::string& text, Image image, ItemRole role) {
-    TVINSERTSTRUCTA item = {};
+    std::wstring shown = win32::SystemPath(text);
+    TVINSERTSTRUCTW item = {};
     item.hParent = parent ? parent : TVI_ROOT;
     item.hInsertAfter = TVI_LAST;
     item.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
-    item.item.pszText = const_cast<char*>(text.c_str());
+    item.item.pszText = &shown[0];
     item.item.iImage = item.item.iSelectedImage = image;
     item.item.lParam = role;
     item.item.cChildren = 1;
     return reinterpret_cast<HTREEITEM>(
-        SendMessageA(hwnd_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+        SendMessageW(hwnd_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   }
 
   HTREEITEM Next(HTREEITEM item, UINT relation) const {
@@ -145,14 +149,14 @@ class DirBox final : public Unit {
   }
 
   bool GetItem(HTREEITEM handle, std::string* text, LPARAM* role) const {
-    char buffer[MAX_PATH + 1] = {};
-    TVITEMA item = {};
+    wchar_t buffer[MAX_PATH + 1] = {};
+    TVITEMW item = {};
     item.mask = TVIF_TEXT | TVIF_PARAM;
     item.hItem = handle;
     item.pszText = buffer;
-    item.cchTextMax = sizeof buffer;
-    if (!SendMessageA(hwnd_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) return false;
-    if (text) *text = buffer;
+    item.cchTextMax = MAX_PATH + 1;
+    if (!SendMessageW(hwnd_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return false;
+    if (text) *text = win32::PathText(buffer);
     if (role) *role = item.lParam;
     return true;
   }
@@ -177,10 +181,10 @@ class DirBox final : public Unit {
     ++generation_;
     SendMessageA(hwnd_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     if (current_.empty()) {
-      char buffer[MAX_PATH + 1];
-      DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
-      if (n == 0 || n >= sizeof buffer) return;  // no current directory: the tree stays empty
-      current_.assign(buffer, n);
+      wchar_t buffer[MAX_PATH + 1];
+      DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, buffer);
+      if (n == 0 || n > MAX_PATH) return;  // no current directory: the tree stays empty
+      current_ = win32::PathText(std::wstring(buffer, n));
     }
     HTREEITEM item = nullptr;
     for (const std::string& part : SplitFolder(current_)) {
@@ -194,15 +198,15 @@ class DirBox final : public Unit {
   }
 
   void List(HTREEITEM folder) {
-    std::string pattern = PathOf(folder) + "\\*";
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    std::wstring pattern = win32::SystemPath(PathOf(folder) + "\\*");
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
       do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        if (!strcmp(found.cFileName, ".") || !strcmp(found.cFileName, "..")) continue;
-        Insert(folder, found.cFileName, kClosedFolder, kListed);
-      } while (FindNextFileA(search, &found));
+        if (!wcscmp(found.cFileName, L".") || !wcscmp(found.cFileName, L"..")) continue;
+        Insert(folder, win32::PathText(found.cFileName), kClosedFolder, kListed);
+      } while (FindNextFileW(search, &found));
       FindClose(search);
     }
     SendMessageA(hwnd_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(folder));
@@ -213,12 +217,12 @@ class DirBox final : public Unit {
     LPARAM role = kChain;
     if (!chosen || !GetItem(chosen, nullptr, &role)) return;
     if (role == kListed) {
-      TVITEMA item = {};
+      TVITEMW item = {};
       item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
       item.hItem = chosen;
       item.iImage = item.iSelectedImage = kOpenFolder;
       item.lParam = kChain;
-      SendMessageA(hwnd_, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+      SendMessageW(hwnd_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
       HTREEITEM parent = Next(chosen, TVGN_PARENT);
       for (HTREEITEM sibling = Next(parent, TVGN_CHILD); sibling;) {
         HTREEITEM following = Next(sibling, TVGN_NEXT);

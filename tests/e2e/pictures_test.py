@@ -12,11 +12,10 @@ test's own, R:, mapped to a folder under the artifacts: nothing in a picture com
 the machine.
 
 With QUORVEX_WINE_LOCALE=C.UTF-8 (code page 1252) the pages must still be the same
-pictures: their texts are the installer's own. The chain of folders is ASCII, since the
-tree shows the system's names in the system's code page. The exit box's buttons are the
-system's, in its language, so there only its texts are compared. What goes to the system
-(the settings file's name, the installed names) is the GBK bytes in the system code page,
-as the A functions have always given.
+pictures: their texts are the installer's own. The exit box's buttons are the system's, in
+its language, so there only its texts are compared. The installed names are the names GBK
+means on every code page; the settings file alone keeps its GBK bytes in the system code
+page, as the installed application reads it with its own ANSI call.
 """
 
 import os
@@ -62,7 +61,7 @@ def payload_names() -> list[str]:
 
 
 def system_name(name: str) -> str:
-    """A GBK name as the A functions store it under the system code page."""
+    """A GBK name as an ANSI function stores it under the system code page."""
     return name.encode("gbk").decode(CODE_PAGE)
 
 
@@ -181,8 +180,7 @@ class Pictures(unittest.TestCase):
         self.session.click(progress, *pages.NEXT)
         self.assertEqual(program.wait(), 0)
         installed = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.name != "QuorvexSetup.exe")
-        wanted = sorted(system_name(n) for n in payload_names())
-        self.assertEqual(installed, wanted, "the installed names, as the A functions write them")
+        self.assertEqual(installed, sorted(payload_names()), "the installed names, as GBK means them")
         shell = self.session.wait_until(
             lambda: next((w for w in self.session.windows() if w["title"] == pages.INSTALLED
                           and w["pid"] != program.pid), None), "the shell window of the installed folder")

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "tests/support/test_disk.h"
+#include "win32/system_text.h"
 
 #include <algorithm>
 
@@ -12,6 +13,10 @@ namespace quorvex::test {
 const bool kHasDriveRoots = true;
 
 namespace {
+
+// Paths are the extractor's path text, as the file-system seam takes them.
+std::wstring W(const std::string& path) { return win32::SystemPath(path); }
+std::string N(const wchar_t* path) { return win32::PathText(path); }
 
 std::string Backslashes(std::string path) {
   for (char& c : path)
@@ -27,13 +32,14 @@ int64_t UnixSeconds(const FILETIME& ft) {
 }  // namespace
 
 TempFolder::TempFolder() {
-  char base[MAX_PATH];
-  GetTempPathA(sizeof base, base);
+  wchar_t wideBase[MAX_PATH];
+  GetTempPathW(MAX_PATH, wideBase);
+  std::string base = N(wideBase);
   static unsigned counter = 0;
   for (;;) {
-    std::string candidate = std::string(base) + "quorvex-test-" +
+    std::string candidate = base + "quorvex-test-" +
                             std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
-    if (CreateDirectoryA(candidate.c_str(), nullptr)) {
+    if (CreateDirectoryW(W(candidate).c_str(), nullptr)) {
       path_ = candidate;
       return;
     }
@@ -50,7 +56,7 @@ std::string TempFolder::operator/(const std::string& relative) const {
 Facts Inspect(const std::string& path) {
   Facts facts;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return facts;
+  if (!GetFileAttributesExW(W(path).c_str(), GetFileExInfoStandard, &data)) return facts;
   facts.exists = true;
   facts.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   facts.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -62,7 +68,7 @@ Facts Inspect(const std::string& path) {
 
 std::string ReadBytes(const std::string& path) {
   std::string out;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+  HANDLE h = CreateFileW(W(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) return out;
   char buffer[65536];
@@ -73,7 +79,7 @@ std::string ReadBytes(const std::string& path) {
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE h = CreateFileW(W(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD put = 0;
   bool ok = h != INVALID_HANDLE_VALUE &&
@@ -83,10 +89,10 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   if (!ok) throw std::runtime_error("cannot write " + path);
 }
 
-void MakeFolder(const std::string& path) { CreateDirectoryA(path.c_str(), nullptr); }
+void MakeFolder(const std::string& path) { CreateDirectoryW(W(path).c_str(), nullptr); }
 
 void SetReadOnly(const std::string& path) {
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW(W(path).c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
 namespace {
@@ -97,9 +103,7 @@ std::string UnixName(const std::string& path) {
   auto lookup = reinterpret_cast<Lookup>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (!lookup) return std::string();
-  wchar_t wide[MAX_PATH];
-  if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return std::string();
-  char* linuxName = lookup(wide);
+  char* linuxName = lookup(W(path).c_str());
   if (!linuxName) return std::string();
   std::string out = linuxName;
   HeapFree(GetProcessHeap(), 0, linuxName);
@@ -117,12 +121,8 @@ std::wstring FromUtf8(const std::string& text) {
   return wide;
 }
 
-std::string AcpToUtf8(const std::string& text) {
-  wchar_t wide[MAX_PATH];
-  if (!MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide, MAX_PATH)) return std::string();
-  char utf8[3 * MAX_PATH];
-  if (!WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr)) return std::string();
-  return utf8;
+std::string PathToUtf8(const std::string& text) {
+  return win32::Narrow(W(text), CP_UTF8);
 }
 
 // Whether a Linux path (UTF-8) names something, seen through Wine's Z: drive. FindFirstFile
@@ -163,15 +163,15 @@ bool RunLinux(const std::string& program, const std::string& arguments, const st
 
 bool MakeLink(const std::string& path, const std::string& target) {
   if (!UnderWine()) {
-    DWORD flags = (GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
-    return CreateSymbolicLinkA(path.c_str(), target.c_str(), flags) != 0;
+    DWORD flags = (GetFileAttributesW(W(target).c_str()) & FILE_ATTRIBUTE_DIRECTORY) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+    return CreateSymbolicLinkW(W(path).c_str(), W(target).c_str(), flags) != 0;
   }
   // Wine's CreateSymbolicLink does nothing. The link's own folder exists, so its Linux name
   // is known; the link itself does not yet.
   size_t cut = path.find_last_of('\\');
   std::string folder = UnixName(path.substr(0, cut)), to = UnixName(target);
   if (folder.empty() || to.empty()) return false;
-  std::string link = folder + "/" + AcpToUtf8(path.substr(cut + 1));
+  std::string link = folder + "/" + PathToUtf8(path.substr(cut + 1));
   return RunLinux("Z:\\bin\\ln", "-s \"" + to + "\" \"" + link + "\"", link, true);
 }
 
@@ -180,7 +180,7 @@ bool MakeFifo(const std::string& path) {
   size_t cut = path.find_last_of('\\');
   std::string folder = UnixName(path.substr(0, cut));
   if (folder.empty()) return false;
-  std::string fifo = folder + "/" + AcpToUtf8(path.substr(cut + 1));
+  std::string fifo = folder + "/" + PathToUtf8(path.substr(cut + 1));
   return RunLinux("Z:\\usr\\bin\\mkfifo", "\"" + fifo + "\"", fifo, true);
 }
 
@@ -199,11 +199,11 @@ bool MapWineDevice(const std::string& device, const std::string& folder) {
 
 void ListTreeUnsorted(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
   std::string path = relative.empty() ? root : root + "\\" + relative;
-  WIN32_FIND_DATAA data;
-  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &data);
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW(W(path + "\\*").c_str(), &data);
   if (h == INVALID_HANDLE_VALUE) return;
   do {
-    std::string name = data.cFileName;
+    std::string name = N(data.cFileName);
     if (name == "." || name == "..") continue;
     std::string child = (relative.empty() ? "" : relative + "\\") + name;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -214,38 +214,38 @@ void ListTreeUnsorted(const std::string& root, const std::string& relative, std:
     } else {
       out.push_back(child + " " + std::to_string(data.nFileSizeLow));
     }
-  } while (FindNextFileA(h, &data));
+  } while (FindNextFileW(h, &data));
   FindClose(h);
 }
 
 void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA data;
-  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &data);
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW(W(path + "\\*").c_str(), &data);
   if (h != INVALID_HANDLE_VALUE) {
     do {
-      std::string name = data.cFileName;
+      std::string name = N(data.cFileName);
       if (name == "." || name == "..") continue;
       std::string child = path + "\\" + name;
-      SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      SetFileAttributesW(W(child).c_str(), FILE_ATTRIBUTE_NORMAL);
       if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         RemoveTree(child);
       else
-        DeleteFileA(child.c_str());
-    } while (FindNextFileA(h, &data));
+        DeleteFileW(W(child).c_str());
+    } while (FindNextFileW(h, &data));
     FindClose(h);
   }
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!RemoveDirectoryA(path.c_str())) DeleteFileA(path.c_str());
+  SetFileAttributesW(W(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!RemoveDirectoryW(W(path).c_str())) DeleteFileW(W(path).c_str());
 }
 
 std::string WorkingDirectory() {
-  char buffer[MAX_PATH];
-  DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
-  return std::string(buffer, n);
+  wchar_t buffer[MAX_PATH];
+  DWORD n = GetCurrentDirectoryW(MAX_PATH, buffer);
+  return n && n < MAX_PATH ? N(buffer) : std::string();
 }
 
 void ChangeDirectory(const std::string& path) {
-  if (!SetCurrentDirectoryA(path.c_str())) throw std::runtime_error("SetCurrentDirectory failed");
+  if (!SetCurrentDirectoryW(W(path).c_str())) throw std::runtime_error("SetCurrentDirectory failed");
 }
 
 std::string SamplePayloadPath() {
