@@ -41,35 +41,52 @@ files=$(find "$work/install" -type f | wc -l); folders=$(find "$work/install" -m
 [ "$files" = 11 ] && [ "$folders" = 2 ] || { echo "FAIL: $folders folders and $files files"; failures=$((failures + 1)); }
 
 # Folders made and filled exactly as named, each with a missing level, and nothing made
-# under another name; a file in the way fails the run instead of sending it elsewhere.
-# Names with no GBK form, a "\" inside a Linux name and relative paths are native only:
-# a Windows program gets its arguments in its code page.
+# under another name; a file in the way fails the run instead of sending it elsewhere. The
+# archive of each row passes check. Places: native, or the exe under system code page 936 or
+# 1252, which takes its arguments as UTF-16: names outside that code page, even outside GBK,
+# work. A "\" inside a Linux name and relative paths are native only.
 cp "$sample" "$work/arch¹.zip" && printf x >"$work/plain¹"
 cp "$sample" "$work/pay¹"
-made=(broken.zip install arch¹.zip plain¹ pay¹)
-rows=(  # where|archive|target|result
-  "both|$sample|$work/安装/deep|1"
-  "native|$sample|$work/out¹/deep|1"
+cp "$sample" "$work/安装包.zip" && cp "$sample" "$work/설치.zip"
+made=(broken.zip install arch¹.zip plain¹ pay¹ 安装包.zip 설치.zip)
+rows=(  # places|archive|target|result
+  "native,936,1252|$sample|$work/安装/deep|1"
+  "native,936,1252|$work/安装包.zip|$work/目标文件夹/deep|1"
+  "native,936,1252|$work/설치.zip|$work/한글 폴더/deep|1"
+  "native,936|$sample|$work/out¹/deep|1"
   "native|$sample|rel¹/deep|1"
   "native|arch¹.zip|$work/by-name¹/deep|1"
-  "native|$work/pay¹|$work/pay²/deep|1"
+  "native,936|$work/pay¹|$work/pay²/deep|1"
   "native|$sample|$work/back\\slash/deep|1"
-  "native|$sample|$work/plain¹/deep|0"
+  "native,936|$sample|$work/plain¹/deep|0"
 )
 for row in "${rows[@]}"; do
-  IFS='|' read -r where archive target result <<<"$row"
-  [ "$where" = native ] && [ -n "$runner" ] && continue
-  out=$(cd "$work" && run extract "$(arg "$archive")" "$(arg "$target")" | tr -d '\r'); status=${PIPESTATUS[0]}
-  expect "extract into $target" $((result == 1 ? 0 : 1)) "$status"
-  dir=$target; [ "${dir#/}" = "$dir" ] && dir=$work/$dir
-  top=${dir#"$work"/}; made+=("${top%%/*}")
-  if [ "$result" = 1 ]; then
-    [ "$out" = "$wanted" ] || { echo "FAIL: extract into $target printed:"; echo "$out"; failures=$((failures + 1)); }
-    files=$(find "$dir" -type f 2>/dev/null | wc -l); folders=$(find "$dir" -mindepth 1 -type d 2>/dev/null | wc -l)
-    [ "$files" = 11 ] && [ "$folders" = 2 ] || { echo "FAIL: $target: $folders folders and $files files"; failures=$((failures + 1)); }
-  else
-    [ "$out" = "$(printf '0\nresult: 0')" ] || { echo "FAIL: extract into $target printed: $out"; failures=$((failures + 1)); }
-  fi
+  IFS='|' read -r places archive target result <<<"$row"
+  for place in ${places//,/ }; do
+    case $place in
+      native) [ -z "$runner" ] || continue; locale="" ;;
+      936) [ -n "$runner" ] || continue; locale=zh_CN.UTF-8 ;;
+      1252) [ -n "$runner" ] || continue; locale=C.UTF-8 ;;
+    esac
+    where="$target ($place)"
+    dir=$target; [ "${dir#/}" = "$dir" ] && dir=$work/$dir
+    top=${dir#"$work"/}; made+=("${top%%/*}")
+    [ "$result" = 1 ] && rm -rf "$dir"
+    out=$(cd "$work" && QUORVEX_WINE_LOCALE=$locale run extract "$(arg "$archive")" "$(arg "$target")" | tr -d '\r')
+    status=${PIPESTATUS[0]}
+    expect "extract into $where" $((result == 1 ? 0 : 1)) "$status"
+    if [ "$result" = 1 ]; then
+      [ "$out" = "$wanted" ] || { echo "FAIL: extract into $where printed:"; echo "$out"; failures=$((failures + 1)); }
+      files=$(find "$dir" -type f 2>/dev/null | wc -l); folders=$(find "$dir" -mindepth 1 -type d 2>/dev/null | wc -l)
+      [ "$files" = 11 ] && [ "$folders" = 2 ] || { echo "FAIL: $where: $folders folders and $files files"; failures=$((failures + 1)); }
+    else
+      [ "$out" = "$(printf '0\nresult: 0')" ] || { echo "FAIL: extract into $where printed: $out"; failures=$((failures + 1)); }
+    fi
+    out=$(cd "$work" && QUORVEX_WINE_LOCALE=$locale run check "$(arg "$archive")" 2>&1 | tr -d '\r')
+    status=${PIPESTATUS[0]}
+    expect "check of $archive ($place)" 0 "$status"
+    [ "${out%: ok}" != "$out" ] || { echo "FAIL: check of $archive ($place) printed: $out"; failures=$((failures + 1)); }
+  done
 done
 strays=$(comm -13 <(printf '%s\n' "${made[@]}" | sort -u) <(find "$work" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort))
 [ -z "$strays" ] || { echo "FAIL: made under another name:"; echo "$strays"; failures=$((failures + 1)); }

@@ -6,7 +6,8 @@ rows of the same table: the run fails naming the file and leaves any archive the
 
 Usage: pack_test.py RUNNER EXE NATIVE_TOOL WORKDIR
 RUNNER "" runs the native tool alone; otherwise EXE (quorvex-payload.exe) runs under RUNNER
-too: it packs each tree again, which must give the native tool's bytes, and extracts."""
+too: it packs each tree again, which must give the native tool's bytes, checks and extracts,
+under each system code page its row names."""
 import calendar
 import os
 import random
@@ -23,6 +24,8 @@ TOP = "QuorvexV2.4 Final Edition"
 TIMEOUT = 300
 # Odd seconds: the archive keeps the even second below.
 T0 = 1439662639  # 2015-08-15 18:17:19 UTC
+# Wine takes the system code page from the locale.
+CP936, CP1252 = "zh_CN.UTF-8", "C.UTF-8"
 failures = []
 
 
@@ -49,8 +52,12 @@ def pack_native(tree, archive, **env):
     return run([native, "pack", tree, archive], env)
 
 
-def pack_exe(tree, archive):
-    return run([runner, exe, "pack", windows_path(tree), windows_path(archive)])
+def exe_env(locale):
+    return {"QUORVEX_WINE_LOCALE": locale}
+
+
+def pack_exe(tree, archive, locale=CP936):
+    return run([runner, exe, "pack", windows_path(tree), windows_path(archive)], exe_env(locale))
 
 
 def mixed(size, seed):
@@ -87,6 +94,19 @@ def full_tree():
 
 def minimal_tree():
     return {"Quorvex.exe": b"MZ"}
+
+
+def western_tree():
+    """Names that code page 1252 lacks; "運" ends in the byte 0x5C, a "\\" to a byte walk."""
+    return {
+        "Quorvex.exe": b"MZ" + mixed(20_000, 6),
+        "帮助文档/": None,
+        "帮助文档/说明.txt": "安装说明\r\n".encode("gbk") * 40,
+        "运行库/": None,
+        "运行库/组件297.dll": mixed(50_000, 7),
+        "命運/": None,
+        "命運/readme-русский.txt": b"x" * 100,
+    }
 
 
 def build(root, entries, extra=None):
@@ -221,10 +241,10 @@ def compare(label, source, extracted):
             fail(f"{label}: {rel}: time {gt}, wanted {wt}")
 
 
-def extract(archive, out):
+def extract(archive, out, locale=CP936):
     shutil.rmtree(out, ignore_errors=True)
     if runner:
-        return run([runner, exe, "extract", windows_path(archive), windows_path(out)])
+        return run([runner, exe, "extract", windows_path(archive), windows_path(out)], exe_env(locale))
     return run([native, "extract", archive, out])
 
 
@@ -232,7 +252,7 @@ def leftovers(folder, keep):
     return sorted(n for n in os.listdir(folder) if n not in keep)
 
 
-def round_trip(label, entries):
+def round_trip(label, entries, locales):
     tree = os.path.join(work, label, "app")
     build(tree, entries)
     archive = os.path.join(work, label, "app.zip")
@@ -257,18 +277,32 @@ def round_trip(label, entries):
         status, out = pack_native(tree, again, **env)
         if status != 0 or open(again, "rb").read() != first:
             fail(f"{label}: packing {how} gives other bytes ({status}: {out})")
-    if runner:
-        status, out = pack_exe(tree, again)
+    for locale in locales if runner else ():
+        status, out = pack_exe(tree, again, locale)
         if status != 0 or open(again, "rb").read() != first:
-            fail(f"{label}: quorvex-payload.exe packs other bytes ({status}: {out})")
+            fail(f"{label}: quorvex-payload.exe under {locale} packs other bytes ({status}: {out})")
+        status, out = run([runner, exe, "check", windows_path(archive)], exe_env(locale))
+        if status != 0 or not out.strip().endswith(": ok"):
+            fail(f"{label}: quorvex-payload.exe check under {locale} exits {status}: {out}")
     os.remove(again)
     if leftovers(os.path.dirname(archive), {"app", "app.zip"}):
         fail(f"{label}: left behind {leftovers(os.path.dirname(archive), {'app', 'app.zip'})}")
-    extracted = os.path.join(work, label, "out")
-    status, out = extract(archive, extracted)
-    if status != 0 or not out.strip().endswith("result: 1"):
-        return fail(f"{label}: extract exits {status}: {out[-300:]}")
-    compare(label, tree, os.path.join(extracted, TOP))
+    for locale in locales if runner else (None,):
+        extracted = os.path.join(work, label, "out", locale or "native")
+        status, out = extract(archive, extracted, locale)
+        if status != 0 or not out.strip().endswith("result: 1"):
+            fail(f"{label}: extract under {locale} exits {status}: {out[-300:]}")
+        else:
+            compare(f"{label} under {locale}", tree, os.path.join(extracted, TOP))
+
+
+# label (a folder of the path: outside code page 1252 for the Western row), tree, code pages
+# the exe runs under.
+ROUND_TRIPS = [
+    ("full", full_tree(), (CP936,)),
+    ("minimal", minimal_tree(), (CP936,)),
+    ("西文系统", western_tree(), (CP936, CP1252)),
+]
 
 
 def symlink(root):
@@ -291,29 +325,35 @@ def twins(root):
 
 
 # Wine shows a Linux link as the file it leads to, and a pipe as a file: those rows are
-# native only.
-REFUSALS = [  # label, entries, extra step, words the message must hold, also on the exe
-    ("no-main", {"quorvex.EXE.bak": b"x", "子目录/": None}, None, ["Quorvex.exe"], True),
-    ("main-is-folder", {"Quorvex.exe/": None}, None, ["Quorvex.exe"], True),
-    ("not-gbk", {"Quorvex.exe": b"MZ", "文件/表情😀.txt": b"x"}, None, ["表情", "GBK"], True),
-    ("link", {"Quorvex.exe": b"MZ"}, symlink, ["链接.exe"], False),
-    ("pipe", {"Quorvex.exe": b"MZ"}, fifo, ["管道"], False),
-    ("trailing-dot", {"Quorvex.exe": b"MZ", "资料/说明.": b"x"}, None, ["说明."], True),
-    ("device-name", {"Quorvex.exe": b"MZ", "aux.txt": b"x"}, None, ["aux.txt"], True),
-    ("reserved-character", {"Quorvex.exe": b"MZ", "问题?.txt": b"x"}, None, ["问题"], True),
-    ("case-twins", {"Quorvex.exe": b"MZ"}, twins, ["README.TXT", "Readme.txt"], True),
-    ("four-gib", {"Quorvex.exe": b"MZ"}, huge, ["巨大.bin", "4 GiB"], True),
+# native only. Code page 1252 shows no Chinese or Hangul: its rows name the file by ASCII.
+REFUSALS = [  # label, entries, extra step, words the message must hold (the first on every
+    # line: nothing else is refused), code pages the exe runs under
+    ("no-main", {"quorvex.EXE.bak": b"x", "子目录/": None}, None, ["Quorvex.exe"], (CP936,)),
+    ("main-is-folder", {"Quorvex.exe/": None}, None, ["Quorvex.exe"], (CP936,)),
+    ("not-gbk", {"Quorvex.exe": b"MZ", "文件/表情😀.txt": b"x"}, None, ["表情", "GBK"], (CP936,)),
+    ("not-gbk-hangul", {"Quorvex.exe": b"MZ", "资料/说明.txt": b"x", "资料/안내-readme.txt": b"x"},
+     None, ["-readme.txt", "GBK"], (CP936, CP1252)),
+    # Code page 936 has "€" as one byte, GBK does not.
+    ("not-gbk-euro", {"Quorvex.exe": b"MZ", "price-€.txt": b"x"}, None, ["price-", "no GBK form"],
+     (CP936, CP1252)),
+    ("link", {"Quorvex.exe": b"MZ"}, symlink, ["链接.exe"], ()),
+    ("pipe", {"Quorvex.exe": b"MZ"}, fifo, ["管道"], ()),
+    ("trailing-dot", {"Quorvex.exe": b"MZ", "资料/说明.": b"x"}, None, ["说明."], (CP936,)),
+    ("device-name", {"Quorvex.exe": b"MZ", "aux.txt": b"x"}, None, ["aux.txt"], (CP936,)),
+    ("reserved-character", {"Quorvex.exe": b"MZ", "问题?.txt": b"x"}, None, ["问题"], (CP936,)),
+    ("case-twins", {"Quorvex.exe": b"MZ"}, twins, ["README.TXT", "Readme.txt"], (CP936,)),
+    ("four-gib", {"Quorvex.exe": b"MZ"}, huge, ["巨大.bin", "4 GiB"], (CP936,)),
 ]
 
 
-def refusal(label, entries, extra, names, on_exe):
+def refusal(label, entries, extra, names, locales):
     tree = os.path.join(work, label, "app")
     build(tree, entries, extra)
     folder = os.path.dirname(tree)
     archive = os.path.join(folder, "app.zip")
     packers = [("native", lambda: pack_native(tree, archive))]
-    if runner and on_exe:
-        packers.append(("exe", lambda: pack_exe(tree, archive)))
+    for locale in locales if runner else ():
+        packers.append((f"exe under {locale}", lambda locale=locale: pack_exe(tree, archive, locale)))
     for how, pack in packers:
         # An archive already there stays as it was.
         with open(archive, "wb") as f:
@@ -324,6 +364,9 @@ def refusal(label, entries, extra, names, on_exe):
         for name in names:
             if name not in out:
                 fail(f"{label} ({how}): the message does not name {name!r}: {out}")
+        others = [line for line in out.splitlines() if line.strip() and names[0] not in line]
+        if others:
+            fail(f"{label} ({how}): more is refused than {names[0]!r}: {others}")
         if not os.path.isfile(archive) or open(archive, "rb").read() != b"earlier archive":
             fail(f"{label} ({how}): the archive there was changed")
         if leftovers(folder, {"app", "app.zip"}):
@@ -332,8 +375,8 @@ def refusal(label, entries, extra, names, on_exe):
 
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
-for label, entries in (("full", full_tree()), ("minimal", minimal_tree())):
-    round_trip(label, entries)
+for row in ROUND_TRIPS:
+    round_trip(*row)
 for row in REFUSALS:
     refusal(*row)
 if not failures:

@@ -18,6 +18,9 @@
 #include "payload/payload_rules.h"
 #include "tools/pack_disk.h"
 #include "tools/zip_writer.h"
+#ifdef _WIN32
+#include "win32/system_text.h"
+#endif
 
 namespace quorvex::pack {
 namespace {
@@ -47,8 +50,19 @@ struct Entry {
   bool readOnly = false;
 };
 
+// A path as the console shows it. On Windows that is the system code page, in which the
+// tool has always printed paths: path text would show its four-byte forms as garbage.
+std::string Shown(const std::string& path) {
+#ifdef _WIN32
+  constexpr unsigned kSystemCodePage = 0;  // CP_ACP
+  return win32::Narrow(win32::SystemPath(path), kSystemCodePage);
+#else
+  return path;
+#endif
+}
+
 void Refuse(const std::string& path, const std::string& why) {
-  std::fprintf(stderr, "pack: \"%s\": %s\n", path.c_str(), why.c_str());
+  std::fprintf(stderr, "pack: \"%s\": %s\n", Shown(path).c_str(), why.c_str());
 }
 
 // Depth first, each folder's items in the byte order of their GBK names, so that the

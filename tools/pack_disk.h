@@ -1,6 +1,6 @@
 // What pack needs of the disk it reads the application from and writes the archive to.
-// Paths are the platform's own: UTF-8 Linux paths, or ANSI-code-page text for the A
-// functions on Windows.
+// Paths are the platform's own: UTF-8 Linux paths, or on Windows path text
+// (win32/system_text.h), which becomes UTF-16 for the W functions.
 #pragma once
 
 #include <cstddef>

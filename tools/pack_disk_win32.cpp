@@ -1,10 +1,12 @@
+// pack's disk on Win32: path text (win32/system_text.h) becomes UTF-16 for the W
+// functions, so the application's names read the same under every system code page.
 #include <windows.h>
 
 #include <atomic>
 
 #include "payload/file_system.h"
-#include "payload/gbk.h"
 #include "tools/pack_disk.h"
+#include "win32/system_text.h"
 
 namespace quorvex::pack {
 namespace {
@@ -110,7 +112,7 @@ class FileSpill final : public Spill {
 
 bool StatFolder(const std::string& path, SourceItem& item, std::string& error) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesExW(win32::SystemPath(path).c_str(), GetFileExInfoStandard, &data)) {
     error = LastError();
     return false;
   }
@@ -124,14 +126,14 @@ bool StatFolder(const std::string& path, SourceItem& item, std::string& error) {
 }
 
 bool ListFolder(const std::string& path, std::vector<SourceItem>& items, std::string& error) {
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA(JoinPath(path, "*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(win32::SystemPath(JoinPath(path, "*")).c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) {
     error = LastError();
     return false;
   }
   do {
-    std::string name = found.cFileName;
+    std::string name = win32::PathText(found.cFileName);
     if (name == "." || name == "..") continue;
     SourceItem item;
     item.name = name;
@@ -139,7 +141,7 @@ bool ListFolder(const std::string& path, std::vector<SourceItem>& items, std::st
                    (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
                    found.ftLastWriteTime, item);
     items.push_back(std::move(item));
-  } while (FindNextFileA(find, &found));
+  } while (FindNextFileW(find, &found));
   bool ok = GetLastError() == ERROR_NO_MORE_FILES;
   if (!ok) error = LastError();
   FindClose(find);
@@ -148,31 +150,34 @@ bool ListFolder(const std::string& path, std::vector<SourceItem>& items, std::st
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  // By character: a trail byte 0x5C does not end the folder's name.
-  bool endsWithSeparator = false;
-  for (size_t i = 0; i < folder.size(); ++i) {
-    bool lead = IsDBCSLeadByte(static_cast<BYTE>(folder[i])) && i + 1 < folder.size();
-    endsWithSeparator = !lead && (folder[i] == '\\' || folder[i] == '/');
-    if (lead) ++i;
-  }
+  // The last character, not the last byte: a trail byte 0x5C does not end the folder's name.
+  std::wstring wide = win32::SystemPath(folder);
+  bool endsWithSeparator = !wide.empty() && (wide.back() == L'\\' || wide.back() == L'/');
   return endsWithSeparator ? folder + name : folder + "\\" + name;
 }
 
 bool ArchiveName(const std::string& native, std::string& gbk, std::string& utf8) {
-  bool ascii = true;
-  for (char c : native) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  // The A functions give names in the system code page: GBK only on code page 936. A
-  // character that code page lacks comes as "?", which no Windows name holds.
-  if (!ascii && GetACP() != 936) return false;
-  if (native.find('?') != std::string::npos) return false;
-  gbk = native;
-  utf8 = GbkToUtf8(native);
-  return Utf8ToGbk(utf8) == native;
+  // Read from UTF-16, not through the system code page, so the name is the same on every
+  // system; a character GBK lacks, or has only a best fit for, makes it another name.
+  std::wstring wide = win32::SystemPath(native);
+  bool exact = false;
+  gbk = win32::Narrow(wide, win32::kGbkCodePage, &exact);
+  utf8 = win32::Narrow(wide, CP_UTF8);
+  if (!exact) return false;
+  // Code page 936 alone spells "€" as the single byte 0x80, which GBK and the payload check
+  // lack: every byte above ASCII must start a two-byte character.
+  for (size_t i = 0; i < gbk.size(); ++i) {
+    auto byte = static_cast<unsigned char>(gbk[i]);
+    if (byte < 0x80) continue;
+    if (byte == 0x80 || byte == 0xFF || i + 1 == gbk.size()) return false;
+    ++i;
+  }
+  return true;
 }
 
 std::unique_ptr<Input> OpenSource(const std::string& path, std::string& error) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE h = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error = LastError();
     return nullptr;
@@ -188,7 +193,8 @@ std::unique_ptr<Input> OpenSource(const std::string& path, std::string& error) {
 }
 
 std::unique_ptr<Output> CreateOutput(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<FileOutput>(h);
 }
@@ -197,8 +203,8 @@ std::unique_ptr<Spill> CreateSpill(const std::string& besidePath) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = besidePath + "." + std::to_string(counter.fetch_add(1));
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HANDLE h = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h != INVALID_HANDLE_VALUE) return std::make_unique<FileSpill>(h);
     if (GetLastError() != ERROR_FILE_EXISTS) return nullptr;
   }
@@ -206,10 +212,11 @@ std::unique_ptr<Spill> CreateSpill(const std::string& besidePath) {
 }
 
 bool ReplaceWith(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExW(win32::SystemPath(from).c_str(), win32::SystemPath(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-void RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
+void RemoveFile(const std::string& path) { DeleteFileW(win32::SystemPath(path).c_str()); }
 
 bool IsTerminal() {
   DWORD mode;

@@ -2,8 +2,12 @@
 // archive against the payload rules, or unpacks it with the installer's own extractor,
 // printing every progress percentage.
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "payload/extract_archive.h"
 #ifndef _WIN32
@@ -13,6 +17,9 @@
 #include "payload/payload_rules.h"
 #include "payload/x87.h"
 #include "tools/pack.h"
+#ifdef _WIN32
+#include "win32/system_text.h"
+#endif
 
 namespace {
 
@@ -27,18 +34,23 @@ class PrintingUnit final : public UnitHost {
   }
 };
 
+// Each argument as the tool uses it, and as its messages show it.
+struct Arguments {
+  std::vector<std::string> text, shown;
+};
+
 #ifdef _WIN32
-// Command-line texts are in the ANSI code page, as the A functions take them.
+// The arguments are already path text, which the file system takes.
 struct Disk {
   FileSystem& fs = PlatformFileSystem();
-  std::string Path(const char* argument) { return argument; }
+  std::string Path(const std::string& argument) { return argument; }
 };
 #else
 // Linux paths are opened as given, whether or not they have a GBK form; only the
 // archive's entry names are GBK.
 struct Disk {
   PosixFileSystem fs;
-  std::string Path(const char* argument) { return fs.Adopt(argument); }
+  std::string Path(const std::string& argument) { return fs.Adopt(argument); }
 };
 #endif
 
@@ -52,34 +64,58 @@ int Usage() {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(const Arguments& arguments) {
   SetExtendedPrecisionFpu();
   Disk disk;
-  if (argc == 3 && std::strcmp(argv[1], "check") == 0) {
+  const std::vector<std::string>& argv = arguments.text;
+  const std::vector<std::string>& shown = arguments.shown;
+  const size_t argc = argv.size();
+  if (argc == 3 && argv[1] == "check") {
     auto problems = CheckPayloadRules(disk.fs, disk.Path(argv[2]));
     for (const std::string& problem : problems)
-      std::printf("%s: %s\n", argv[2], ForDisplay(problem).c_str());
-    if (problems.empty()) std::printf("%s: ok\n", argv[2]);
+      std::printf("%s: %s\n", shown[2].c_str(), ForDisplay(problem).c_str());
+    if (problems.empty()) std::printf("%s: ok\n", shown[2].c_str());
     return problems.empty() ? 0 : 1;
   }
-  if (argc == 4 && std::strcmp(argv[1], "extract") == 0) {
+  if (argc == 4 && argv[1] == "extract") {
     PrintingUnit unit;
     std::string archive = disk.Path(argv[2]), folder = disk.Path(argv[3]);
     int32_t result = ExtractForUnit(unit, archive.c_str(), folder.c_str(), disk.fs);
     std::printf("result: %d\n", static_cast<int>(result));
     return result == 1 ? 0 : 1;
   }
-  if (argc == 4 && std::strcmp(argv[1], "pack") == 0) {
+  if (argc == 4 && argv[1] == "pack") {
     pack::PackSummary summary;
-    if (!pack::Pack(argv[2], argv[3], disk.fs, [&](const std::string& path) { return disk.Path(path.c_str()); },
+    if (!pack::Pack(argv[2], argv[3], disk.fs, [&](const std::string& path) { return disk.Path(path); },
                     summary))
       return 1;
-    std::printf("%s: %llu files, %llu folders, %llu bytes in, %llu bytes out\n", argv[3],
+    std::printf("%s: %llu files, %llu folders, %llu bytes in, %llu bytes out\n", shown[3].c_str(),
                 static_cast<unsigned long long>(summary.files), static_cast<unsigned long long>(summary.folders),
                 static_cast<unsigned long long>(summary.bytesIn), static_cast<unsigned long long>(summary.bytesOut));
     return 0;
   }
   return Usage();
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// wmain (linked with -municode): the C runtime splits the UTF-16 command line by the same
+// rules as the narrow one, without an import of shell32, and a path outside the system code
+// page arrives whole. Messages show it in that code page, as the narrow arguments were.
+extern "C" int wmain(int argc, wchar_t** argv) {
+  Arguments arguments;
+  for (int i = 0; i < argc; ++i) {
+    arguments.text.push_back(win32::PathText(argv[i]));
+    arguments.shown.push_back(win32::Narrow(argv[i], CP_ACP));
+  }
+  return Run(arguments);
+}
+#else
+int main(int argc, char** argv) {
+  Arguments arguments;
+  arguments.text.assign(argv, argv + argc);
+  arguments.shown = arguments.text;
+  return Run(arguments);
+}
+#endif

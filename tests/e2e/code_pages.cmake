@@ -1,0 +1,1 @@
+# End-to-end walks of the real installer under other system code pages than 936.
