@@ -373,12 +373,67 @@ def refusal(label, entries, extra, names, locales):
             fail(f"{label} ({how}): left behind {leftovers(folder, {'app', 'app.zip'})}")
 
 
+def pack_with_temp_taken(tree, archive):
+    """Natively, with the temporary name this run will choose already taken by another file:
+    the child makes it under its own pid, then becomes pack, which keeps the pid."""
+    pid = os.fork()
+    if pid == 0:
+        with open(f"{archive}.pack-{os.getpid()}", "wb") as f:
+            f.write(b"not pack's")
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, 1), os.dup2(devnull, 2)
+        os.execv(native, [native, "pack", tree, archive])
+    return os.waitpid(pid, 0)[1] >> 8, f"{archive}.pack-{pid}"
+
+
+def guards():
+    """pack never destroys a file it did not make, and takes the folder the publisher named
+    even when that is a link."""
+    tree = os.path.join(work, "guards", "app")
+    build(tree, {"Quorvex.exe": b"MZ program", "资料/说明.txt": b"x"})
+    main = os.path.join(tree, "Quorvex.exe")
+    link = os.path.join(work, "guards", "app-link")
+    os.symlink("app", link)
+    packers = [("native", pack_native)]
+    if runner:
+        packers.append(("exe", lambda t, a: pack_exe(t, a)))
+    # An archive inside the application folder would replace one of its files, or be packed
+    # into the next archive.
+    for how, pack in packers:
+        for folder, archive in ((tree, main), (tree, os.path.join(tree, "资料", "app.zip")),
+                                (link, os.path.join(tree, "app.zip"))):
+            status, out = pack(folder, archive)
+            if status != 1 or "lies inside the application folder" not in out:
+                fail(f"guards ({how}): pack {folder} into {archive} exits {status}: {out}")
+        if open(main, "rb").read() != b"MZ program" or leftovers(tree, {"Quorvex.exe", "资料"}) \
+                or leftovers(os.path.join(tree, "资料"), {"说明.txt"}):
+            fail(f"guards ({how}): the application folder was changed")
+    # The folder named as a link is packed as the folder it leads to; links inside it stay
+    # refused (the "link" row).
+    plain, linked = os.path.join(work, "guards", "plain.zip"), os.path.join(work, "guards", "linked.zip")
+    for how, pack in packers:
+        for folder, archive in ((tree, plain), (link, linked)):
+            status, out = pack(folder, archive)
+            if status != 0:
+                fail(f"guards ({how}): pack {folder} exits {status}: {out}")
+        if status == 0 and open(plain, "rb").read() != open(linked, "rb").read():
+            fail(f"guards ({how}): the linked folder packs other bytes than the folder")
+    # A temporary name already taken: refused, and that file is left as it was.
+    archive = os.path.join(work, "guards", "taken.zip")
+    status, temp = pack_with_temp_taken(tree, archive)
+    if status != 1 or os.path.exists(archive):
+        fail(f"guards (native): with {temp} taken, pack exits {status}, archive made: {os.path.exists(archive)}")
+    if not os.path.isfile(temp) or open(temp, "rb").read() != b"not pack's":
+        fail(f"guards (native): {temp}, which pack did not make, was removed or changed")
+
+
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
 for row in ROUND_TRIPS:
     round_trip(*row)
 for row in REFUSALS:
     refusal(*row)
+guards()
 if not failures:
     shutil.rmtree(work)
     print("all pack checks passed")

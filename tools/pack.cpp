@@ -328,8 +328,11 @@ unsigned WorkerCount() {
 }
 
 // Writes the archive to temp, the entries in order; their data is deflated by workers.
-bool WriteArchive(const std::vector<Entry>& entries, const std::string& temp, PackSummary& summary) {
+// made says whether the temporary file is this run's: one already there is not.
+bool WriteArchive(const std::vector<Entry>& entries, const std::string& temp, PackSummary& summary,
+                  bool& made) {
   auto output = CreateOutput(temp);
+  made = output != nullptr;
   if (!output) {
     Refuse(temp, "cannot be created");
     return false;
@@ -486,12 +489,19 @@ uint32_t DosDateTimeOfUnix(int64_t seconds) {
                          static_cast<unsigned>(rest / 60 % 60), static_cast<unsigned>(rest % 60));
 }
 
-bool Pack(const std::string& appFolder, const std::string& archive, FileSystem& fs,
+bool Pack(const std::string& namedFolder, const std::string& archive, FileSystem& fs,
           const std::function<std::string(const std::string&)>& checkPath, PackSummary& summary) {
+  // The folder the publisher named may be a link; links inside it are never followed.
+  const std::string appFolder = ResolvedFolder(namedFolder);
+  if (LiesInside(archive, appFolder)) {
+    // It would replace a file of the application, or be packed into the next archive.
+    Refuse(archive, "lies inside the application folder \"" + namedFolder + "\": write the archive elsewhere");
+    return false;
+  }
   SourceItem top;
   std::string error;
   if (!StatFolder(appFolder, top, error)) {
-    Refuse(appFolder, "cannot be packed: " + error);
+    Refuse(namedFolder, "cannot be packed: " + error);
     return false;
   }
   std::vector<SourceItem> items;
@@ -499,7 +509,7 @@ bool Pack(const std::string& appFolder, const std::string& archive, FileSystem& 
   if (ListFolder(appFolder, items, error))
     for (const SourceItem& item : items) hasMain = hasMain || (item.name == kMainName && item.kind == SourceItem::kFile);
   if (!hasMain) {
-    Refuse(appFolder, std::string("it holds no file \"") + kMainName +
+    Refuse(namedFolder, std::string("it holds no file \"") + kMainName +
                           "\": the installer's shortcut starts the application by that name");
     return false;
   }
@@ -511,21 +521,22 @@ bool Pack(const std::string& appFolder, const std::string& archive, FileSystem& 
   entries[0].dosTime = DosDateTimeOfUnix(top.modified);
   if (!Collect(appFolder, kTopFolder, kTopFolder, fs, entries)) return false;
   if (entries.size() > kMaxEntries) {
-    Refuse(appFolder, "it holds " + std::to_string(entries.size()) + " files and folders; an archive holds " +
+    Refuse(namedFolder, "it holds " + std::to_string(entries.size()) + " files and folders; an archive holds " +
                           std::to_string(kMaxEntries) + " at most");
     return false;
   }
 
   const std::string temp = archive + ".pack-" + RunTag();
-  if (!WriteArchive(entries, temp, summary)) {
-    RemoveFile(temp);
+  bool made = false;
+  if (!WriteArchive(entries, temp, summary, made)) {
+    if (made) RemoveFile(temp);
     return false;
   }
   // What pack leaves behind must pass the check the build makes: the rules that need the
   // whole archive (names that differ only in case, lengths below a drive root) come here.
   std::vector<std::string> problems = CheckPayloadRules(fs, checkPath(temp));
   if (!problems.empty()) {
-    for (const std::string& problem : problems) Refuse(appFolder, ForDisplay(problem));
+    for (const std::string& problem : problems) Refuse(namedFolder, ForDisplay(problem));
     RemoveFile(temp);
     return false;
   }

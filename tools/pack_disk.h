@@ -26,6 +26,10 @@ bool StatFolder(const std::string& path, SourceItem& item, std::string& error);
 // The folder's items, not following any link; false with a message on failure.
 bool ListFolder(const std::string& path, std::vector<SourceItem>& items, std::string& error);
 std::string JoinPath(const std::string& folder, const std::string& name);
+// The folder the publisher named, or where it leads when it is itself a link.
+std::string ResolvedFolder(const std::string& path);
+// True when the file at path (which need not exist) would lie in the folder or below it.
+bool LiesInside(const std::string& path, const std::string& folder);
 
 // The archive's GBK name and its UTF-8 form of one path element; false when it has no GBK
 // form.

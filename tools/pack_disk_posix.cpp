@@ -190,6 +190,32 @@ void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
 bool IsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+namespace {
+
+std::string Canonical(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return path;
+  std::string out = resolved;
+  std::free(resolved);
+  return out;
+}
+
+}  // namespace
+
+std::string ResolvedFolder(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? Canonical(path) : path;
+}
+
+bool LiesInside(const std::string& path, const std::string& folder) {
+  // The file's own folder, resolved: a link on the way may lead into the application.
+  size_t cut = path.find_last_of('/');
+  std::string parent = Canonical(cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut));
+  std::string root = Canonical(folder);
+  if (root.size() > 1 && root.back() == '/') root.pop_back();
+  return parent == root || parent.compare(0, root.size() + 1, root == "/" ? "/" : root + "/") == 0;
+}
+
 std::string RunTag() { return std::to_string(static_cast<long>(getpid())); }
 
 }  // namespace quorvex::pack

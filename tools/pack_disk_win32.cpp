@@ -192,6 +192,47 @@ std::unique_ptr<Input> OpenSource(const std::string& path, std::string& error) {
   return input;
 }
 
+std::string ResolvedFolder(const std::string& path) {
+  // A junction named on the command line is listed through: FindFirstFile follows it.
+  return path;
+}
+
+namespace {
+
+// The volume and file index of what the path names, links followed: two paths to one folder
+// have the same.
+bool Identity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool got = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return got;
+}
+
+}  // namespace
+
+bool LiesInside(const std::string& path, const std::string& folder) {
+  BY_HANDLE_FILE_INFORMATION root, seen;
+  if (!Identity(win32::SystemPath(folder), root)) return false;
+  std::wstring wide = win32::SystemPath(path);
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return false;
+  std::wstring full(n, L'\0');
+  full.resize(GetFullPathNameW(wide.c_str(), n, &full[0], nullptr));
+  // Each folder on the way up, by what it is rather than how it is spelled: a junction or
+  // link may lead into the application.
+  for (size_t cut = full.find_last_of(L'\\'); cut != std::wstring::npos && cut > 0;
+       cut = full.find_last_of(L'\\', cut - 1)) {
+    std::wstring ancestor = full.substr(0, cut);
+    if (ancestor.back() == L':') ancestor += L'\\';
+    if (Identity(ancestor, seen) && seen.dwVolumeSerialNumber == root.dwVolumeSerialNumber &&
+        seen.nFileIndexHigh == root.nFileIndexHigh && seen.nFileIndexLow == root.nFileIndexLow)
+      return true;
+  }
+  return false;
+}
+
 std::unique_ptr<Output> CreateOutput(const std::string& path) {
   HANDLE h = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
