@@ -1,7 +1,7 @@
 // The installation run and the finish: the handlers of the progress page.
 #include "app/handlers.h"
 #include "app/shell_actions.h"
-#include "pages/descriptions/descriptions.h"
+#include "app/descriptions/descriptions.h"
 #include "pages/runtime.h"
 #include "payload/payload.h"
 #include "payload/zip_unit.h"
@@ -10,6 +10,7 @@ namespace quorvex::app {
 namespace {
 
 using pages::kProgressPage;
+namespace progressUnits = pages::progressUnits;
 const char kArchiveName[] = "\\QuorvexV2.4.zip";
 const char kShortcutName[] = "QuorvexV2.4.lnk";
 const char kInstalledFolder[] = "\\QuorvexV2.4 Final Edition";
@@ -29,29 +30,29 @@ void OnProgressCreated() {
   bool written = runtime::WriteFile(TempArchive().c_str(), payload.data, payload.length);
   int32_t result = 0;
   if (written)
-    result = ExtractArchive(kProgressPage, "ZIP压缩1", TempArchive().c_str(), InstallFolder().c_str());
+    result = ExtractArchive(kProgressPage, progressUnits::kExtractor, TempArchive().c_str(), InstallFolder().c_str());
   if (result != 1) {
     outcome = Outcome::Failed;
     runtime::RemoveFile(TempArchive().c_str());
-    runtime::WriteText(kProgressPage, "标签6", pages::label::kCaption, "Quorvex 安装失败！");
+    runtime::WriteText(kProgressPage, progressUnits::kCaption, pages::label::kCaption, "Quorvex 安装失败！");
   }
 }
 
 void OnExtractProgress(int32_t percentage) {
-  runtime::WriteNumber(kProgressPage, "进度条1", pages::processBar::kPosition, percentage);
+  runtime::WriteNumber(kProgressPage, progressUnits::kBar, pages::processBar::kPosition, percentage);
 }
 
 void OnProgressTimer() {
   if (outcome != Outcome::Running) return;
-  if (runtime::ReadNumber(kProgressPage, "进度条1", pages::processBar::kPosition) != 100) return;
+  if (runtime::ReadNumber(kProgressPage, progressUnits::kBar, pages::processBar::kPosition) != 100) return;
   outcome = Outcome::Complete;
-  runtime::WriteText(kProgressPage, "标签6", pages::label::kCaption, "Quorvex 安装完成！");
+  runtime::WriteText(kProgressPage, progressUnits::kCaption, pages::label::kCaption, "Quorvex 安装完成！");
   runtime::Sleep(1000);
-  runtime::WriteNumber(kProgressPage, "图形按钮2", pages::kVisible, 1);
+  runtime::WriteNumber(kProgressPage, progressUnits::kFinishButton, pages::kVisible, 1);
 }
 
 void OnFinish() {
-  if (runtime::ReadNumber(kProgressPage, "选择框1", pages::checkBox::kSelected) == 1) {
+  if (runtime::ReadNumber(kProgressPage, progressUnits::kShortcutChoice, pages::checkBox::kSelected) == 1) {
     std::string shortcut = runtime::JoinTexts({GetSpecialFolder(kDesktopFolder), kShortcutName});
     std::string target = runtime::JoinTexts({InstallFolder(), kMainProgram});
     CreateShortcut(shortcut.c_str(), target.c_str());

@@ -5,7 +5,7 @@
 #include <shlobj.h>
 #include <shellapi.h>
 
-#include "pages/gdi_win32.h"
+#include "win32/owners.h"
 #include "win32/system_library.h"
 #include "win32/system_text.h"
 
@@ -46,11 +46,11 @@ bool CreateShortcut(const char* shortcutFile, const char* target, const char* de
                     const char* arguments, const char* workingFolder) {
   if (!shortcutFile || !target) return false;
   auto coCreateInstance = win32::SystemFunction<CoCreateInstanceFunction>(L"ole32.dll", "CoCreateInstance");
-  pages::ComPtr<IShellLinkW> link;
+  win32::ComPtr<IShellLinkW> link;
   if (!coCreateInstance ||
       FAILED(coCreateInstance(kShellLink, nullptr, CLSCTX_INPROC_SERVER, kShellLinkW, link.Out())))
     return false;
-  pages::ComPtr<IPersistFile> file;
+  win32::ComPtr<IPersistFile> file;
   if (FAILED(link->QueryInterface(kPersistFile, file.Out()))) return false;
   link->SetPath(Wide(target).c_str());
   link->SetShowCmd(SW_SHOW);

@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "app/handlers.h"
-#include "pages/descriptions/descriptions.h"
+#include "app/descriptions/descriptions.h"
 #include "pages/runtime.h"
 #include "pages/skin_win32.h"
 #include "payload/x87.h"
@@ -54,15 +54,15 @@ void ConfirmExit() {
 
 void OnStyleNext() {
   const char kFile[] = "C:\\Quorvex设置.ini", kSection[] = "切换功能区", kKey[] = "功能区状态";
-  if (runtime::ReadNumber(pages::kStylePage, "单选框1", pages::radioBox::kSelected) == 1)
+  if (runtime::ReadNumber(pages::kStylePage, pages::styleUnits::kClassicChoice, pages::radioBox::kSelected) == 1)
     runtime::WriteProfileItem(kFile, kSection, kKey, "1");
-  if (runtime::ReadNumber(pages::kStylePage, "单选框2", pages::radioBox::kSelected) == 1)
+  if (runtime::ReadNumber(pages::kStylePage, pages::styleUnits::kModernChoice, pages::radioBox::kSelected) == 1)
     runtime::WriteProfileItem(kFile, kSection, kKey, "0");
   SwitchPage(pages::kStylePage, pages::kFolderPage);
 }
 
 void OnFolderTimer() {
-  std::string current = runtime::ReadText(pages::kFolderPage, "目录框1", pages::dirBox::kCurrentFolder);
+  std::string current = runtime::ReadText(pages::kFolderPage, pages::folderUnits::kTree, pages::dirBox::kCurrentFolder);
   if (current.empty()) installFolder.reset();
   else installFolder = std::move(current);
 }

@@ -192,8 +192,8 @@ if setup.is_file():
               f"{statistics.median(i / b for i, b in zip(install['install'], baseline)):.2f} x"]
 
 lines += ["", "### Size: the exe less its payload and pictures (icon included)", ""]
-pictures = sorted(Path("pages/pictures").rglob("*.jpg"))
-icon = Path("pages/pictures/quorvex.ico")
+pictures = sorted(Path("app/pictures").rglob("*.jpg"))
+icon = Path("app/pictures/quorvex.ico")
 picture_bytes = sum(p.stat().st_size for p in pictures)
 if setup.is_file():
     # Looked for in the exe's bytes: whether the payload is in it, and how often each
@@ -216,7 +216,7 @@ if setup.is_file():
     lines += ["| part | bytes | KiB |", "|---|---:|---:|",
               f"| QuorvexSetup.exe | {exe} | {exe / 1024:.1f} |",
               f"| payload {payload.name}, {'found' if embedded else 'NOT found'} in the exe | {payload_size} | {payload_size / 1024:.1f} |",
-              f"| pictures: {len(pictures)} distinct .jpg under pages/pictures/ | {picture_bytes} | {picture_bytes / 1024:.1f} |",
+              f"| pictures: {len(pictures)} distinct .jpg under app/pictures/ | {picture_bytes} | {picture_bytes / 1024:.1f} |",
               f"| pictures as found in the exe: {sum(copies.values())} copies | {found_bytes} | {found_bytes / 1024:.1f} |",
               f"| exe - payload - distinct pictures | {rest} | {rest / 1024:.1f} |",
               f"| exe - payload - pictures as found | {rest_found} | {rest_found / 1024:.1f} |",

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pages/picture_win32.h"
-#include "pages/pictures.h"
+#include "app/pictures/pictures.h"
 #include "tests/support/test_disk.h"
 
 namespace quorvex::pages {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/handlers.h"
-#include "pages/descriptions/descriptions.h"
+#include "app/descriptions/descriptions.h"
 #include "pages/runtime.h"
 #include "payload/x87.h"
 #include "tests/support/process_figures.h"
@@ -36,19 +36,19 @@ std::string Install(const std::string& target) {
   for (int32_t page : {pg::kWelcomePage, pg::kStylePage, pg::kFolderPage})
     if (!rt::LoadPage(page)) return "page " + std::to_string(page) + " did not load";
   Drain();
-  rt::WriteText(pg::kFolderPage, "目录框1", pg::dirBox::kCurrentFolder, target);
+  rt::WriteText(pg::kFolderPage, pg::folderUnits::kTree, pg::dirBox::kCurrentFolder, target);
   quorvex::app::OnFolderTimer();
   if (quorvex::app::InstallFolder() != target) return "the folder page did not give " + target;
   rt::DestroyPage(pg::kWelcomePage, true);
   rt::DestroyPage(pg::kStylePage, true);
   if (!rt::LoadPage(pg::kProgressPage)) return "the progress page did not load";
   // Its timer would announce completion with a second's pause: not what is watched here.
-  rt::WriteNumber(pg::kProgressPage, "时钟1", pg::timer::kInterval, 0);
+  rt::WriteNumber(pg::kProgressPage, pg::progressUnits::kTimer, pg::timer::kInterval, 0);
   Drain();
   std::string problem;
-  if (rt::ReadNumber(pg::kProgressPage, "进度条1", pg::processBar::kPosition) != 100)
+  if (rt::ReadNumber(pg::kProgressPage, pg::progressUnits::kBar, pg::processBar::kPosition) != 100)
     problem = "the bar did not reach 100";
-  else if (!rt::ReadText(pg::kProgressPage, "标签6", pg::label::kCaption).empty())
+  else if (!rt::ReadText(pg::kProgressPage, pg::progressUnits::kCaption, pg::label::kCaption).empty())
     problem = "the run failed";
   // Gone the installer's way: through the message loop, which frees the pages and ends
   // once the last one is gone.

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/descriptions/builder.h"
+#include "app/descriptions/builder.h"
 #include "pages/model.h"
 #include "pages/runtime.h"
 #include "payload/zip_unit.h"

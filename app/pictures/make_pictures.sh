@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Redraws the page pictures. The JPEGs are committed and the build embeds them
 # as they are, so run this only to change a picture, then commit the output.
-#   bash pages/pictures/make_pictures.sh
+#   bash app/pictures/make_pictures.sh
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -29,8 +29,8 @@ CYAN='rgb(6,174,219)'   # button faces and accents
 NAVY='rgb(24,38,82)'
 
 # save NAME SAMPLING convert-arguments...
-# Baseline, three components and no metadata: every unit that shows a picture
-# carries its own copy of it, so each byte counts several times in the exe.
+# Baseline, three components and no metadata: each picture is embedded once, and
+# every byte of it is a byte of the exe.
 save() {
   local name=$1 sampling=$2
   shift 2

@@ -1,4 +1,4 @@
-#include "pages/pictures.h"
+#include "app/pictures/pictures.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@ A white Q on a page-blue rounded square, its tail a stroke of the button cyan
 across the ring. ImageMagick picks each ICO entry's depth by itself, so the
 entries, palette ones (1, 4 and 8 bits) included, are laid out here by hand.
 
-    python3 pages/pictures/make_icon.py
+    python3 app/pictures/make_icon.py
 """
 
 import math

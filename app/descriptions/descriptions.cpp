@@ -1,4 +1,4 @@
-#include "pages/descriptions/descriptions.h"
+#include "app/descriptions/descriptions.h"
 
 namespace quorvex::pages {
 

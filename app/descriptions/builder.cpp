@@ -1,6 +1,6 @@
-#include "pages/descriptions/builder.h"
+#include "app/descriptions/builder.h"
 
-#include "pages/pictures.h"
+#include "app/pictures/pictures.h"
 
 namespace quorvex::pages::build {
 

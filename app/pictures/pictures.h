@@ -1,4 +1,4 @@
-// The page pictures the build embeds (JPEG files from pages/pictures/).
+// The page pictures the build embeds (JPEG files from app/pictures/).
 #pragma once
 
 #include "pages/model.h"
