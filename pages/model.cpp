@@ -126,11 +126,26 @@ FontRecord FontForCreation(const FontRecord& stored) {
 }
 
 const std::vector<PropertySpec>& KindProperties(Kind kind) {
-  static const std::vector<PropertySpec> tables[kKindCount] = {
-      WindowProperties(), PicBoxProperties(), LabelProperties(), PicBtnProperties(),
-      ButtonProperties("选择框", true), ButtonProperties("单选框", false), ProcessBarProperties(),
-      DirBoxProperties(), TimerProperties(), {}};
-  return tables[static_cast<size_t>(kind)];
+  struct Table {
+    Kind kind;
+    std::vector<PropertySpec> properties;
+  };
+  static const Table tables[] = {
+      {Kind::Window, WindowProperties()},
+      {Kind::PicBox, PicBoxProperties()},
+      {Kind::Label, LabelProperties()},
+      {Kind::PicBtn, PicBtnProperties()},
+      {Kind::CheckBox, ButtonProperties("选择框", true)},
+      {Kind::RadioBox, ButtonProperties("单选框", false)},
+      {Kind::ProcessBar, ProcessBarProperties()},
+      {Kind::DirBox, DirBoxProperties()},
+      {Kind::Timer, TimerProperties()},
+      {Kind::Zip, {}},
+  };
+  static_assert(sizeof tables / sizeof *tables == kKindCount, "a property table for every kind");
+  for (const Table& table : tables)
+    if (table.kind == kind) return table.properties;
+  return tables[0].properties;  // unreachable: every kind has its row
 }
 
 const PropertySpec* FindProperty(Kind kind, int index) {
@@ -180,27 +195,28 @@ const Setting* UnitDescription::Find(int index) const {
   return nullptr;
 }
 
+Setting ValueAtLoad(const UnitDescription& unit, const PropertySpec& spec) {
+  if (const Setting* stored = unit.Find(spec.index)) return *stored;
+  Setting s;
+  s.index = spec.index;
+  s.number = spec.defaultNumber;
+  if (spec.defaultText) s.text = spec.defaultText;
+  return s;
+}
+
 int32_t UnitDescription::NumberOf(int index) const {
-  if (const Setting* s = Find(index)) return s->number;
   const PropertySpec* spec = FindProperty(kind, index);
-  return spec ? spec->defaultNumber : 0;
+  return spec ? ValueAtLoad(*this, *spec).number : 0;
 }
 
 std::string UnitDescription::TextOf(int index) const {
-  if (const Setting* s = Find(index)) return s->text;
   const PropertySpec* spec = FindProperty(kind, index);
-  return spec && spec->defaultText ? spec->defaultText : "";
+  return spec ? ValueAtLoad(*this, *spec).text : std::string();
 }
 
 Handler UnitDescription::HandlerFor(int event) const {
   for (const Binding& b : bindings)
     if (b.event == event) return b.handler;
-  return nullptr;
-}
-
-const UnitDescription* PageDescription::FindUnit(const std::string& unitName) const {
-  for (const UnitDescription& u : units)
-    if (u.name == unitName) return &u;
   return nullptr;
 }
 

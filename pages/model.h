@@ -84,6 +84,7 @@ enum Property : int {
   kEscCloses = 22, kF1OpensHelp = 23, kHelpFile = 24, kHelpContext = 25, kShowInTaskbar = 26,
   kDragAnywhere = 27, kShape = 28, kAlwaysOnTop = 29, kKeepTitleActive = 30, kWindowClass = 31,
 };
+enum Event : int { kCreated = 0, kCloseRequested = 1, kDestroying = 2, kMoved = 3, kResized = 4 };
 }  // namespace window
 
 namespace picBox {
@@ -109,6 +110,7 @@ enum Property : int {
   kType = 8, kPressedState = 9, kNormalPicture = 10, kHoverPicture = 11, kPressedPicture = 12,
   kDisabledPicture = 13, kTransparentColour = 14,  // the four pictures in state order
 };
+enum Event : int { kClick = 0 };
 }  // namespace picBtn
 
 namespace radioBox {
@@ -117,6 +119,7 @@ enum Property : int {
   kHorizontalAlignment = 13, kVerticalAlignment = 14, kTextColour = 15, kBackColour = 16,
   kFont = 17, kSelected = 18,
 };
+enum Event : int { kClick = 0 };
 }  // namespace radioBox
 
 // A check box has every radio box property and, after them, two data fields.
@@ -133,18 +136,22 @@ enum Property : int {
 
 namespace dirBox {
 enum Property : int { kCurrentFolder = 8, kBorder = 9, kBackColour = 10, kFont = 11 };
+enum Event : int { kFolderChosen = 0 };
 }  // namespace dirBox
 
 namespace timer {
 enum Property : int { kInterval = 8 };
+enum Event : int { kTick = 0 };
 }  // namespace timer
 
-// Own events of the kinds; negative indices are common to the windowed kinds.
-enum Event : int {
-  kCreated = 0, kCloseRequested = 1, kDestroying = 2, kMoved = 3, kResized = 4,
-  kClick = 0, kFolderChosen = 0, kTick = 0, kProgress = 1,
-  kGotFocus = -7, kLostFocus = -8,
-};
+namespace zip {
+// The extractor's progress, with the percentage as its one argument.
+enum Event : int { kProgress = 1 };
+}  // namespace zip
+
+// Each kind's own events are in its list above; these negative ones are common to the
+// windowed kinds.
+enum CommonEvent : int { kGotFocus = -7, kLostFocus = -8 };
 
 // What a handler did with an event.
 struct Answer {
@@ -197,12 +204,14 @@ struct UnitDescription {
   Handler HandlerFor(int event) const;
 };
 
+// What a kind property holds when the unit is made: the stored setting, else the kind's
+// default. The one place that decides it.
+Setting ValueAtLoad(const UnitDescription& unit, const PropertySpec& spec);
+
 struct PageDescription {
   int32_t id = 0;
   UnitDescription window;
   std::vector<UnitDescription> units;
-
-  const UnitDescription* FindUnit(const std::string& name) const;
 };
 
 }  // namespace quorvex::pages

@@ -39,7 +39,6 @@ int32_t ReadNumber(int32_t page, const char* unit, int index);
 std::string ReadText(int32_t page, const char* unit, int index);
 void WriteNumber(int32_t page, const char* unit, int index, int32_t value);
 void WriteText(int32_t page, const char* unit, int index, const std::string& text);
-void WritePicture(int32_t page, const char* unit, int index, pages::Picture picture);
 
 // The unit as its own commands see it; fatal when its page is not loaded.
 std::unique_ptr<UnitHost> ResolveUnit(int32_t page, const char* unit);

@@ -250,11 +250,20 @@ HWND RuntimeWindow() {
 }
 
 UnitFactory FactoryFor(Kind kind) {
-  static const UnitFactory kFactories[kKindCount] = {
-      nullptr, MakePicBox, MakeLabel, MakePicBtn, MakeCheckBox,
-      MakeRadioBox, MakeProcessBar, MakeDirBox, MakeTimer, MakeZip,
+  // The page window is made by its own factory, apart from its units.
+  static constexpr struct {
+    Kind kind;
+    UnitFactory make;
+  } kFactories[] = {
+      {Kind::Window, nullptr},       {Kind::PicBox, MakePicBox},         {Kind::Label, MakeLabel},
+      {Kind::PicBtn, MakePicBtn},    {Kind::CheckBox, MakeCheckBox},     {Kind::RadioBox, MakeRadioBox},
+      {Kind::ProcessBar, MakeProcessBar}, {Kind::DirBox, MakeDirBox},    {Kind::Timer, MakeTimer},
+      {Kind::Zip, MakeZip},
   };
-  return kFactories[static_cast<size_t>(kind)];
+  static_assert(sizeof kFactories / sizeof *kFactories == kKindCount, "a factory row for every kind");
+  for (const auto& row : kFactories)
+    if (row.kind == kind) return row.make;
+  return nullptr;
 }
 
 }  // namespace quorvex::pages
@@ -336,7 +345,7 @@ bool LoadPage(int32_t id, bool modal) {
   }
   for (const auto& unit : page->units)
     if (unit->description().visible && unit->HasVisibleWindow()) ShowWindow(unit->hwnd(), SW_SHOWNA);
-  for (int event : {pages::kCreated, pages::kMoved, pages::kResized}) {
+  for (int event : {pages::window::kCreated, pages::window::kMoved, pages::window::kResized}) {
     page->window->Raise(event);
     if (page->gone) return false;  // a handler destroyed the page: the load stops
   }
@@ -383,9 +392,6 @@ void WriteText(int32_t page, const char* unit, int index, const std::string& tex
   pages::Resolve(page, unit).WriteText(index, text);
 }
 
-void WritePicture(int32_t page, const char* unit, int index, pages::Picture picture) {
-  pages::Resolve(page, unit).WritePicture(index, picture);
-}
 
 std::unique_ptr<UnitHost> ResolveUnit(int32_t page, const char* unit) {
   pages::Resolve(page, unit);

@@ -40,17 +40,7 @@ void RegisterOwnClass(WNDPROC proc) {
 Unit::Unit(LivePage& page, const UnitDescription& description)
     : page_(page), description_(description), mousePointer_(description.mousePointer),
       tag_(description.tag) {
-  for (const PropertySpec& spec : KindProperties(description.kind)) {
-    if (const Setting* stored = description.Find(spec.index)) {
-      values_.push_back(*stored);
-      continue;
-    }
-    Setting s;
-    s.index = spec.index;
-    s.number = spec.defaultNumber;
-    if (spec.defaultText) s.text = spec.defaultText;
-    values_.push_back(s);
-  }
+  for (const PropertySpec& spec : KindProperties(description.kind)) values_.push_back(ValueAtLoad(description, spec));
 }
 
 Unit::~Unit() {
@@ -148,14 +138,6 @@ void Unit::WriteText(int index, const std::string& text) {
   Setting* slot = Slot(index);
   if (!spec || !slot || spec->type != ValueType::Text) return;
   slot->text = text;
-  OnWritten(index);
-}
-
-void Unit::WritePicture(int index, Picture picture) {
-  const PropertySpec* spec = FindProperty(kind(), index);
-  Setting* slot = Slot(index);
-  if (!spec || !slot || spec->type != ValueType::Picture) return;
-  slot->picture = picture;
   OnWritten(index);
 }
 

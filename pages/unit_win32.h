@@ -38,7 +38,6 @@ class Unit {
   std::string ReadText(int index);
   void WriteNumber(int index, int32_t value);
   void WriteText(int index, const std::string& text);
-  void WritePicture(int index, Picture picture);
 
   // Messages the parent window passes on from this unit's window: WM_COMMAND,
   // WM_NOTIFY, WM_CTLCOLOR*, WM_DRAWITEM.

@@ -16,13 +16,13 @@ const PageDescription& FolderPage() {
     p.window = PageWindow("欢迎安装 Quorvex");
     p.units = {
         Declare(301, kInstallButton, Kind::PicBtn, kContainer, {312, 216, 80, 30}, ButtonSettings(pic::FaceInstall()),
-                {{kClick, NoArguments<app::OnFolderNext>}}),
+                {{picBtn::kClick, NoArguments<app::OnFolderNext>}}),
         Declare(302, kExitButton, Kind::PicBtn, kContainer, {16, 216, 80, 30}, ButtonSettings(pic::FaceExit()),
-                {{kClick, NoArguments<app::ConfirmExit>}}),
+                {{picBtn::kClick, NoArguments<app::ConfirmExit>}}),
         Declare(303, kQuestion, Kind::Label, kContainer, {16, 8, 312, 24},
                 LabelSettings("您希望将软件安装在哪里？（建议使用默认位置）")),
         Declare(304, kTimer, Kind::Timer, "", {208, 184, 26, 26}, {Number(timer::kInterval, 50)},
-                {{kTick, NoArguments<app::OnFolderTimer>}}),
+                {{timer::kTick, NoArguments<app::OnFolderTimer>}}),
         TabStop(Declare(305, kTree, Kind::DirBox, "", {88, 40, 296, 152},
                         {Number(dirBox::kBorder, 5), Number(dirBox::kBackColour, static_cast<int32_t>(kWhite)),
                          Font(dirBox::kFont, &kTreeFont)})),

@@ -13,7 +13,7 @@ const PageDescription& WelcomePage() {
   static const PageDescription page = [] {
     PageDescription p;
     p.id = kWelcomePage;
-    p.window = PageWindow("Quorvex安装程序", {{kCreated, NoArguments<app::OnWelcomeCreated>}});
+    p.window = PageWindow("Quorvex安装程序", {{window::kCreated, NoArguments<app::OnWelcomeCreated>}});
     p.units = {
         Declare(101, kBasketBadge, Kind::PicBox, kContainer, {296, 96, 60, 60}, PictureSettings(pic::BadgeBasket(), 0)),
         Declare(102, kPersonBadge, Kind::PicBox, kContainer, {120, 96, 60, 60}, PictureSettings(pic::BadgePerson(), 0)),
@@ -23,9 +23,9 @@ const PageDescription& WelcomePage() {
         Declare(106, kFullModeLabel, Kind::Label, kContainer, {208, 168, 64, 24}, LabelSettings("最全模式")),
         Declare(107, kFriendlyLabel, Kind::Label, kContainer, {112, 168, 80, 24}, LabelSettings("人性化界面\r\n")),
         Declare(108, kNextButton, Kind::PicBtn, kContainer, {304, 216, 80, 30}, ButtonSettings(pic::FaceNext()),
-                {{kClick, NoArguments<app::OnWelcomeNext>}}),
+                {{picBtn::kClick, NoArguments<app::OnWelcomeNext>}}),
         Declare(109, kExitButton, Kind::PicBtn, kContainer, {8, 216, 80, 30}, ButtonSettings(pic::FaceExit()),
-                {{kClick, NoArguments<app::ConfirmExit>}}),
+                {{picBtn::kClick, NoArguments<app::ConfirmExit>}}),
         Declare(110, kBanner, Kind::PicBox, kContainer, {0, 8, 216, 72}, PictureSettings(pic::Banner(), 0)),
         Declare(111, kStyleLabel, Kind::Label, kContainer, {32, 168, 64, 24}, LabelSettings("绚丽风格\r\n")),
         Declare(112, kContainer, Kind::PicBox, "", {0, 0, 400, 264}, PictureSettings(pic::Background(), 0)),

@@ -236,7 +236,7 @@ class DirBox final : public Unit {
     }
     current_ = PathOf(chosen);
     unsigned generation = generation_;
-    Raise(kFolderChosen);
+    Raise(dirBox::kFolderChosen);
     if (hwnd_ && generation == generation_) List(chosen);
   }
 

@@ -70,13 +70,13 @@ class PageWindow final : public Unit {
         return 1;
       }
       case WM_CLOSE: {
-        EventOutcome outcome = Raise(kCloseRequested);
+        EventOutcome outcome = Raise(window::kCloseRequested);
         if (outcome.handlerRan && outcome.answered && outcome.answer == 0) return 0;
         DestroyWindow(hwnd_);
         return 0;
       }
       case WM_DESTROY:
-        Raise(kDestroying);
+        Raise(window::kDestroying);
         return 0;
       case WM_MOVE:
       case WM_SIZE: {
@@ -89,7 +89,7 @@ class PageWindow final : public Unit {
         if (message == WM_MOVE ? moved : resized) {
           if (message == WM_MOVE) OffsetRect(&placed_, now.left - placed_.left, now.top - placed_.top);
           else placed_.right = placed_.left + (now.right - now.left), placed_.bottom = placed_.top + (now.bottom - now.top);
-          if (!live.loading) Raise(message == WM_MOVE ? kMoved : kResized);
+          if (!live.loading) Raise(message == WM_MOVE ? window::kMoved : window::kResized);
         }
         break;
       }

@@ -94,7 +94,7 @@ class PicBtn final : public Unit {
     } else {
       WriteNumber(kPressedState, Number(kPressedState) ? 0 : 1);
     }
-    Raise(kClick);
+    Raise(picBtn::kClick);
   }
 
   void SetState(State state) {

@@ -34,7 +34,7 @@ class StandardButton final : public Unit {
     if (message == WM_COMMAND) {
       if (HIWORD(wParam) != BN_CLICKED) return false;
       if (radio_ && Selected()) ClearOtherRadios();
-      Raise(kClick);
+      Raise(radioBox::kClick);
       *result = 0;
       return true;
     }

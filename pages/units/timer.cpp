@@ -25,7 +25,7 @@ class Timer final : public Unit {
 
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_TIMER && wParam == kTimerId) {
-      Raise(kTick);
+      Raise(timer::kTick);
       return 0;
     }
     if (message == WM_DESTROY) KillTimer(hwnd_, kTimerId);

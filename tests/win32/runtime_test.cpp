@@ -81,8 +81,8 @@ PageDescription MakePage(int32_t id, std::vector<UnitDescription> units, std::ve
   PageDescription p;
   p.id = id;
   p.window = MakeUnit("", Kind::Window, "", 10, 10, 300, 240, std::move(window),
-                      {{kCreated, OnCreated}, {kMoved, OnMoved}, {kResized, OnResized},
-                       {kDestroying, OnDestroying}, {kCloseRequested, OnClose}});
+                      {{window::kCreated, OnCreated}, {window::kMoved, OnMoved}, {window::kResized, OnResized},
+                       {window::kDestroying, OnDestroying}, {window::kCloseRequested, OnClose}});
   p.window.settings.push_back(Text(window::kTitle, "runtime test"));
   p.units = std::move(units);
   return p;
@@ -296,6 +296,30 @@ TEST_F(RuntimeTest, PageSwitchKeepsBothPagesUntilTheLoopAndQuitsAfterTheLast) {
   EXPECT_FALSE(rt::PageLoaded(kPageB));
 }
 
+// A modal load returns only once its page is gone, with the other pages disabled until then.
+TEST_F(RuntimeTest, AModalLoadRunsItsPageToTheEndWithTheOthersDisabled) {
+  Use({MakePage(kPageA, {}), MakePage(kPageB, {})});
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  static int aEnabledMeanwhile;
+  static bool bLoadedMeanwhile;
+  aEnabledMeanwhile = -1;
+  bLoadedMeanwhile = false;
+  struct Check {
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
+      KillTimer(nullptr, timer);
+      aEnabledMeanwhile = IsWindowEnabled(WindowOf(kPageA, "")) ? 1 : 0;
+      bLoadedMeanwhile = rt::PageLoaded(kPageB);
+      rt::DestroyPage(kPageB);
+    }
+  };
+  SetTimer(nullptr, 0, 100, Check::Tick);
+  EXPECT_TRUE(rt::LoadPage(kPageB, true));
+  EXPECT_TRUE(bLoadedMeanwhile) << "the load returned before its page went";
+  EXPECT_EQ(aEnabledMeanwhile, 0) << "the other page stayed enabled";
+  EXPECT_FALSE(rt::PageLoaded(kPageB));
+  EXPECT_TRUE(IsWindowEnabled(WindowOf(kPageA, ""))) << "the other page was left disabled";
+}
+
 TEST_F(RuntimeTest, EscapeAndCloseAskThePageWhichMayRefuse) {
   struct Case {
     const char* name;
@@ -383,7 +407,7 @@ TEST_F(RuntimeTest, ProgressBarShowsTheKeptPositionWithinItsRange) {
 
 TEST_F(RuntimeTest, RadioButtonsOfOneParentExcludeEachOtherAsReadThroughSelected) {
   Use({MakePage(kPageA, {MakeUnit("单选框1", Kind::RadioBox, "", 8, 8, 100, 20, {Number(radioBox::kSelected, 1)},
-                                  {{kClick, OnClick}}),
+                                  {{radioBox::kClick, OnClick}}),
                          MakeUnit("单选框2", Kind::RadioBox, "", 8, 30, 100, 20),
                          MakeUnit("单选框3", Kind::RadioBox, "图片框1", 0, 0, 100, 20,
                                   {Number(radioBox::kSelected, 1)}),
@@ -512,7 +536,7 @@ void DoubleClick(HWND tree, HTREEITEM item) {
 TEST_F(RuntimeTest, FolderTreeChoosesByDoubleClickOrEnterOnly) {
   test::TempFolder root;
   for (const char* f : {"a", "b", "c", "c\\deep", "c\\deep\\deeper"}) test::MakeFolder(root / f);
-  Use({MakePage(kPageA, {MakeUnit("目录框1", Kind::DirBox, "", 8, 8, 280, 200, {}, {{kFolderChosen, OnChosen}})})});
+  Use({MakePage(kPageA, {MakeUnit("目录框1", Kind::DirBox, "", 8, 8, 280, 200, {}, {{dirBox::kFolderChosen, OnChosen}})})});
   std::string before = test::WorkingDirectory();
   test::ChangeDirectory(root.path());
   char reported[MAX_PATH];
@@ -585,7 +609,7 @@ TEST_F(RuntimeTest, FolderTreeFilledFromAWrittenFolder) {
 
 TEST_F(RuntimeTest, SlowTickHandlerGetsNoBurstOfQueuedTicks) {
   Use({MakePage(kPageA,
-                {MakeUnit("时钟1", Kind::Timer, "", 0, 0, 10, 10, {Number(timer::kInterval, 50)}, {{kTick, OnTick}})})});
+                {MakeUnit("时钟1", Kind::Timer, "", 0, 0, 10, 10, {Number(timer::kInterval, 50)}, {{timer::kTick, OnTick}})})});
   ASSERT_TRUE(rt::LoadPage(kPageA));
   log_.tickSleepMs = 300;
   size_t ticksBeforeStop = 0, ticksAfterStop = 0;
@@ -607,7 +631,7 @@ TEST_F(RuntimeTest, SlowTickHandlerGetsNoBurstOfQueuedTicks) {
 }
 
 TEST_F(RuntimeTest, PictureButtonClicksOnlyWhenReleasedOverIt) {
-  Use({MakePage(kPageA, {MakeUnit("图形按钮1", Kind::PicBtn, "", 20, 20, 80, 30, {}, {{kClick, OnClick}})})});
+  Use({MakePage(kPageA, {MakeUnit("图形按钮1", Kind::PicBtn, "", 20, 20, 80, 30, {}, {{picBtn::kClick, OnClick}})})});
   ASSERT_TRUE(rt::LoadPage(kPageA));
   HWND button = WindowOf(kPageA, "图形按钮1");
   ASSERT_NE(button, nullptr);
@@ -633,7 +657,7 @@ TEST_F(RuntimeTest, PictureButtonClicksOnlyWhenReleasedOverIt) {
 TEST_F(RuntimeTest, ZipUnitRaisesItsProgressEventWhileItsPageIsLoaded) {
   std::string archive = test::SamplePayloadPath();
   ASSERT_FALSE(archive.empty()) << "QUORVEX_SAMPLE_PAYLOAD is not set";
-  Use({MakePage(kPageA, {MakeUnit("ZIP压缩1", Kind::Zip, "", 360, 8, 26, 26, {}, {{kProgress, OnProgress}})})});
+  Use({MakePage(kPageA, {MakeUnit("ZIP压缩1", Kind::Zip, "", 360, 8, 26, 26, {}, {{zip::kProgress, OnProgress}})})});
   ASSERT_TRUE(rt::LoadPage(kPageA));
   EXPECT_EQ(rt::ReadNumber(kPageA, "ZIP压缩1", kVisible), 0) << "the unit never shows a window";
   test::TempFolder target;
