@@ -172,18 +172,26 @@ void Bitmap::Reset() {
   decoded_ = nullptr;
 }
 
-COLORREF Bitmap::PixelAt(int x, int y) const {
+const unsigned char* Bitmap::Bits(int* stride) const {
   DIBSECTION section;
-  if (!decoded_ || x < 0 || y < 0 || x >= width() || y >= height() ||
-      GetObjectA(handle(), sizeof section, &section) != sizeof section)
-    return CLR_INVALID;
-  const auto* row = static_cast<const unsigned char*>(section.dsBm.bmBits) +
-                    static_cast<size_t>(y) * section.dsBm.bmWidthBytes;
-  const unsigned char* p = row + x * 4;
+  if (!decoded_ || GetObjectA(handle(), sizeof section, &section) != sizeof section) return nullptr;
+  *stride = section.dsBm.bmWidthBytes;
+  return static_cast<const unsigned char*>(section.dsBm.bmBits);
+}
+
+COLORREF Bitmap::PixelAt(int x, int y) const {
+  int stride = 0;
+  const unsigned char* bits = Bits(&stride);
+  if (!bits || x < 0 || y < 0 || x >= width() || y >= height()) return CLR_INVALID;
+  const unsigned char* p = bits + static_cast<size_t>(y) * stride + x * 4;
   return RGB(p[2], p[1], p[0]);
 }
 
-void DecodeEarly(const std::vector<Picture>& pictures) {
+void DecodeEarly(const PageDescription& page) {
+  std::vector<Picture> pictures;
+  for (const Setting& setting : page.window.settings) pictures.push_back(setting.picture);
+  for (const UnitDescription& unit : page.units)
+    for (const Setting& setting : unit.settings) pictures.push_back(setting.picture);
   if (earlyWorker || !early.empty()) return;
   for (const Picture& picture : pictures) {
     bool taken = std::any_of(early.begin(), early.end(), [&](const EarlyPicture& e) { return e.key == picture.data; });

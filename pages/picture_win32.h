@@ -44,6 +44,9 @@ class Bitmap {
   int height() const { return decoded_ ? decoded_->height : 0; }
   // The colour of a pixel as a Windows colour value (red in the low byte).
   COLORREF PixelAt(int x, int y) const;
+  // The top row's bytes (blue, green, red, unused per pixel) and the bytes from one row to
+  // the next, for reading many pixels with one call; null when there is no bitmap.
+  const unsigned char* Bits(int* stride) const;
 
  private:
   void Reset();
@@ -52,10 +55,10 @@ class Bitmap {
 
 // An empty bitmap when the picture is absent or cannot be decoded.
 Bitmap DecodePicture(const Picture& picture);
-// Begins decoding the lasting ones of these pictures on a worker thread; DecodePicture
-// then waits for the worker rather than decode one of them itself. Does nothing while
-// pictures of an earlier call wait to be taken.
-void DecodeEarly(const std::vector<Picture>& pictures);
+// Begins decoding the lasting pictures of the page on a worker thread, while its windows
+// are made; DecodePicture then waits for the worker rather than decode one of them itself.
+// Does nothing while pictures of an earlier call wait to be taken.
+void DecodeEarly(const PageDescription& page);
 
 // Where a picture lands in a client area by display mode: 0 natural size at the top-left
 // corner, 1 stretched to the area, 2 centred (a larger one shrunk, aspect kept).

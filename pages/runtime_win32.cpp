@@ -356,14 +356,7 @@ bool LoadPage(int32_t id, bool modal) {
 }
 
 void LoadStartUpPage(int32_t page) {
-  // Its pictures are decoded while the first window is made.
-  std::vector<pages::Picture> pictures;
-  if (const pages::PageDescription* description = DescriptionOf(page)) {
-    for (const pages::Setting& setting : description->window.settings) pictures.push_back(setting.picture);
-    for (const UnitDescription& unit : description->units)
-      for (const pages::Setting& setting : unit.settings) pictures.push_back(setting.picture);
-  }
-  pages::DecodeEarly(pictures);
+  if (const pages::PageDescription* description = DescriptionOf(page)) pages::DecodeEarly(*description);
   if (!LoadPage(page)) Fatal(pages::kStartUpFailed);
 }
 

@@ -13,7 +13,7 @@
 namespace quorvex::pages {
 namespace {
 
-const char kOwnClass[] = "QuorvexUnit";
+const wchar_t kOwnClass[] = L"QuorvexUnit";
 constexpr UINT_PTR kControlSubclass = 1;
 
 // No exception can leave a window procedure, a hook or a callback: the installer is built
@@ -25,14 +25,14 @@ constexpr UINT_PTR kControlSubclass = 1;
 void RegisterOwnClass(WNDPROC proc) {
   static bool done = false;
   if (done) return;
-  WNDCLASSEXA wc = {};
+  WNDCLASSEXW wc = {};
   wc.cbSize = sizeof wc;
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.lpszClassName = kOwnClass;
-  done = RegisterClassExA(&wc) != 0;
+  done = RegisterClassExW(&wc) != 0;
 }
 
 }  // namespace
@@ -164,33 +164,49 @@ bool Unit::SetCursorForPointer() {
 bool Unit::CreateOwnWindow(HWND parent, DWORD style, DWORD exStyle) {
   RegisterOwnClass(OwnProc);
   const UnitDescription& d = description_;
-  HWND made = CreateWindowExA(exStyle, kOwnClass, "", style | WS_CHILD | WS_CLIPSIBLINGS, d.left,
-                              d.top, d.width, d.height, parent, nullptr, GetModuleHandleA(nullptr), this);
+  HWND made = CreateWindowExW(exStyle, kOwnClass, L"", style | WS_CHILD | WS_CLIPSIBLINGS, d.left,
+                              d.top, d.width, d.height, parent, nullptr, GetModuleHandleW(nullptr), this);
   return made != nullptr;
 }
 
-// The page's class is Unicode, the units' own are not. The unit is kept in the window's
-// user data, which is the class's own: read on every message, it costs no lookup.
+// Own windows enter here. The unit is kept in the window's user data, which is the class's
+// own: read on every message, it costs no lookup.
 LRESULT CALLBACK Unit::OwnProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Unit* unit;
   if (message == WM_NCCREATE) {
-    unit = static_cast<Unit*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    unit = static_cast<Unit*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     unit->hwnd_ = window;
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(unit));
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(unit));
   } else {
-    unit = reinterpret_cast<Unit*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    unit = reinterpret_cast<Unit*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   }
-  if (!unit)
-    return IsWindowUnicode(window) ? DefWindowProcW(window, message, wParam, lParam)
-                                   : DefWindowProcA(window, message, wParam, lParam);
+  if (!unit) return DefWindowProcW(window, message, wParam, lParam);
   if (message != WM_NCDESTROY) return unit->HandleMessage(message, wParam, lParam);
   LRESULT r = unit->HandleMessage(message, wParam, lParam);
-  SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
   unit->hwnd_ = nullptr;
   unit->OnWindowGone();
   return r;
 }
 
+// Stock controls enter here, then go the same way as own windows.
+LRESULT CALLBACK Unit::ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT_PTR, DWORD_PTR data) {
+  Unit* unit = reinterpret_cast<Unit*>(data);
+  if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(window, ControlProc, kControlSubclass);
+    unit->hwnd_ = nullptr;
+    return DefSubclassProc(window, message, wParam, lParam);
+  }
+  return unit->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT Unit::Default(UINT message, WPARAM wParam, LPARAM lParam) {
+  return subclassed_ ? DefSubclassProc(hwnd_, message, wParam, lParam)
+                     : DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+// The one procedure of every unit's window, own or stock.
 LRESULT Unit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   switch (message) {
@@ -211,11 +227,11 @@ LRESULT Unit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
       break;
     case WM_SETFOCUS:
-      Raise(kGotFocus);
-      return 0;
     case WM_KILLFOCUS:
-      Raise(kLostFocus);
-      return 0;
+      // The control takes or drops the focus itself before the handler hears of it.
+      result = Default(message, wParam, lParam);
+      Raise(message == WM_SETFOCUS ? kGotFocus : kLostFocus);
+      return result;
     case WM_COMMAND:
     case WM_NOTIFY:
     case WM_CTLCOLORBTN:
@@ -226,9 +242,8 @@ LRESULT Unit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (ReflectToChild(message, wParam, lParam, &result)) return result;
       break;
   }
-  // The page window is a Unicode window, the units' own are not.
-  return IsWindowUnicode(hwnd_) ? DefWindowProcW(hwnd_, message, wParam, lParam)
-                                : DefWindowProcA(hwnd_, message, wParam, lParam);
+  if (subclassed_ && FilterControlMessage(message, wParam, lParam, &result)) return result;
+  return Default(message, wParam, lParam);
 }
 
 bool Unit::CreateStandardControl(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style,
@@ -241,6 +256,7 @@ bool Unit::CreateStandardControl(HWND parent, const wchar_t* className, const wc
   if (!control) return false;
   // The control's user data is its own: the unit is the subclass's reference data.
   hwnd_ = control;
+  subclassed_ = true;
   SetWindowSubclass(control, ControlProc, kControlSubclass, reinterpret_cast<DWORD_PTR>(this));
   SetControlFont(font, false);
   return true;
@@ -249,33 +265,6 @@ bool Unit::CreateStandardControl(HWND parent, const wchar_t* className, const wc
 void Unit::SetControlFont(HFONT font, bool redraw) {
   SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font : GetStockObject(DEFAULT_GUI_FONT)),
                redraw ? TRUE : FALSE);
-}
-
-LRESULT CALLBACK Unit::ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                   UINT_PTR, DWORD_PTR data) {
-  Unit* unit = reinterpret_cast<Unit*>(data);
-  LRESULT result = 0;
-  switch (message) {
-    case WM_NCDESTROY:
-      RemoveWindowSubclass(window, ControlProc, kControlSubclass);
-      unit->hwnd_ = nullptr;
-      return DefSubclassProc(window, message, wParam, lParam);
-    case WM_SETCURSOR:
-      if (reinterpret_cast<HWND>(wParam) == window && LOWORD(lParam) == HTCLIENT &&
-          unit->SetCursorForPointer())
-        return TRUE;
-      break;
-    case WM_SETFOCUS:
-      result = DefSubclassProc(window, message, wParam, lParam);
-      unit->Raise(kGotFocus);
-      return result;
-    case WM_KILLFOCUS:
-      result = DefSubclassProc(window, message, wParam, lParam);
-      unit->Raise(kLostFocus);
-      return result;
-  }
-  if (unit->FilterControlMessage(message, wParam, lParam, &result)) return result;
-  return DefSubclassProc(window, message, wParam, lParam);
 }
 
 bool Unit::ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -46,8 +46,11 @@ class Unit {
   EventOutcome Raise(int event, const int32_t* arguments = nullptr, size_t count = 0);
 
  protected:
-  // A kind's own windows handle their messages here.
+  // Every message of the unit's window, own or stock; a kind that overrides it passes what
+  // it leaves on to this one.
   virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // The window's default: the stock control's own procedure, or DefWindowProcW.
+  LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
   // Kinds that draw their whole window override Paint; the base then answers WM_PAINT and
   // leaves no background to erase.
   virtual bool DrawsItself() const { return false; }
@@ -94,6 +97,7 @@ class Unit {
   std::vector<Setting> values_;
   int32_t mousePointer_;
   std::string tag_;
+  bool subclassed_ = false;  // a stock control, not a window of an own class
 };
 
 using UnitFactory = std::unique_ptr<Unit> (*)(LivePage&, const UnitDescription&);

@@ -16,23 +16,19 @@ class Label final : public Unit {
     DWORD style = 0, exStyle = 0;
     if (Number(kBorder) != 6) ApplyBorderCode(Number(kBorder), &style, &exStyle);
     font_ = MakeFont(FontOf(kFont));
+    picture_ = DecodePicture(PictureOf(kPicture));
     return CreateOwnWindow(parent, style, exStyle);
   }
 
  protected:
   void OnWritten(int index) override {
-    if (index == kPicture) pictureDecoded_ = false;
+    if (index == kPicture) picture_ = DecodePicture(PictureOf(kPicture));
     if (index == kFont) font_ = MakeFont(FontOf(kFont));
     if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
   }
 
   bool DrawsItself() const override { return true; }
   void Paint(HDC dc, const RECT& area) override {
-    // The picture is decoded when the label is first drawn, not when it is made.
-    if (!pictureDecoded_) {
-      picture_ = DecodePicture(PictureOf(kPicture));
-      pictureDecoded_ = true;
-    }
     RECT client;
     GetClientRect(hwnd_, &client);
     COLORREF back = ResolveBackColour(static_cast<uint32_t>(Number(kBackColour)));
@@ -118,7 +114,6 @@ class Label final : public Unit {
 
   OwnedFont font_;
   Bitmap picture_;
-  bool pictureDecoded_ = false;
 };
 
 }  // namespace

@@ -101,7 +101,7 @@ class PageWindow final : public Unit {
         }
         break;
       case WM_NCACTIVATE:
-        if (Number(kKeepTitleActive)) return DefWindowProcW(hwnd_, message, TRUE, lParam);
+        if (Number(kKeepTitleActive)) return Default(message, TRUE, lParam);
         break;
     }
     return Unit::HandleMessage(message, wParam, lParam);

@@ -126,14 +126,20 @@ class PicBtn final : public Unit {
     }
     const Bitmap& shown = Shown();
     OwnedRegion shape(CreateRectRgn(0, 0, 0, 0));
-    if (shown) {
+    int stride = 0;
+    if (const unsigned char* bits = shown.Bits(&stride)) {
+      // Read from the bits themselves: one system call, not one a pixel.
+      auto pixel = [&](int x, int y) {
+        const unsigned char* p = bits + static_cast<size_t>(y) * stride + x * 4;
+        return static_cast<uint32_t>(RGB(p[2], p[1], p[0]));
+      };
       std::vector<RECT> runs;
       for (int y = 0; y < shown.height(); ++y) {
         int x = 0;
         while (x < shown.width()) {
-          while (x < shown.width() && shown.PixelAt(x, y) == transparent) ++x;
+          while (x < shown.width() && pixel(x, y) == transparent) ++x;
           int start = x;
-          while (x < shown.width() && shown.PixelAt(x, y) != transparent) ++x;
+          while (x < shown.width() && pixel(x, y) != transparent) ++x;
           if (x > start) runs.push_back(RECT{start, y, x, y + 1});
         }
       }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/descriptions/builder.h"
+#include "app/pictures/pictures.h"
 #include "pages/model.h"
 #include "pages/runtime.h"
 #include "payload/zip_unit.h"
@@ -628,6 +629,28 @@ TEST_F(RuntimeTest, SlowTickHandlerGetsNoBurstOfQueuedTicks) {
   for (size_t i = 1; i < ticksBeforeStop; ++i)
     EXPECT_GE(log_.tickTimes[i] - log_.tickTimes[i - 1], 290u) << "tick " << i << " came in a burst";
   EXPECT_LE(ticksAfterStop, ticksBeforeStop + 1) << "a stopped timer ticked on";
+}
+
+// The transparent colour cuts its pixels out of the button's shape: the page background
+// decodes to exactly the page blue, so in that colour nothing is left, in white everything.
+TEST_F(RuntimeTest, PictureButtonShapeLeavesOutTheTransparentColour) {
+  struct Case {
+    uint32_t transparent;
+    int region;  // what GetWindowRgn says of the shape
+  } cases[] = {{build::kPageBlue, NULLREGION}, {Rgb(255, 255, 255), SIMPLEREGION}, {kDefaultColour, ERROR}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transparent);
+    Use({MakePage(kPageA, {MakeUnit("图形按钮1", Kind::PicBtn, "", 20, 20, 80, 30,
+                                    {Image(picBtn::kNormalPicture, pictures::Background()),
+                                     Number(picBtn::kTransparentColour, static_cast<int32_t>(c.transparent))})})});
+    ASSERT_TRUE(rt::LoadPage(kPageA));
+    HWND button = WindowOf(kPageA, "图形按钮1");
+    ASSERT_NE(button, nullptr);
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(button, shape), c.region);
+    DeleteObject(shape);
+    rt::DestroyPage(kPageA, true);
+  }
 }
 
 TEST_F(RuntimeTest, PictureButtonClicksOnlyWhenReleasedOverIt) {

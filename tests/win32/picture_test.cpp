@@ -106,7 +106,13 @@ TEST(Pictures, AnEarlyDecodeIsTheDecodeInPlace) {
   std::string background = PictureFile("background.jpg"), face = PictureFile("face_exit.jpg"),
               broken = "not a picture at all";
   ASSERT_FALSE(background.empty() || face.empty());
-  DecodeEarly({Lasting(face), Lasting(background), Picture(), Lasting(face), Lasting(broken)});
+  PageDescription page;
+  page.window.settings = {Image(window::kBackPicture, Lasting(face))};
+  page.units.resize(2);
+  page.units[0].settings = {Image(picBox::kPicture, Lasting(background)), Image(picBox::kPicture, Picture())};
+  page.units[1].settings = {Image(picBtn::kNormalPicture, Lasting(face)),
+                            Image(picBtn::kHoverPicture, Lasting(broken))};
+  DecodeEarly(page);
   for (const std::string* bytes : {&background, &face}) {
     Bitmap early = DecodePicture(Lasting(*bytes)), inPlace = Decode(*bytes);
     ASSERT_TRUE(early && inPlace);
