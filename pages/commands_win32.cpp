@@ -8,6 +8,7 @@
 
 #include "pages/runtime.h"
 #include "pages/shown_text_win32.h"
+#include "win32/owners.h"
 #include "win32/system_library.h"
 #include "win32/system_text.h"
 
@@ -70,18 +71,20 @@ void Sleep(int32_t milliseconds) { ::Sleep(milliseconds > 0 ? static_cast<DWORD>
 std::string RunDirectory() { return S().runDirectory; }
 
 bool WriteFile(const char* path, const void* data, size_t size) {
-  HANDLE file = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE made = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (made == INVALID_HANDLE_VALUE) return false;
+  win32::OwnedHandle file(made);
   const char* bytes = static_cast<const char*>(data);
   bool ok = true;
   while (ok && size > 0) {
     DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size), written = 0;
-    ok = ::WriteFile(file, bytes, chunk, &written, nullptr) && written == chunk;
+    ok = ::WriteFile(file.get(), bytes, chunk, &written, nullptr) && written == chunk;
     bytes += written;
     size -= written;
   }
-  return CloseHandle(file) && ok;
+  // A failed close can be a failed write: it counts.
+  return CloseHandle(file.Release()) && ok;
 }
 
 bool RemoveFile(const char* path) { return DeleteFileW(win32::SystemPath(path).c_str()) != FALSE; }

@@ -18,6 +18,9 @@ struct DeleteGdiObject {
 struct DeleteMemoryDc {
   void operator()(HDC dc) const { DeleteDC(dc); }
 };
+struct DestroyIconHandle {
+  void operator()(HICON icon) const { DestroyIcon(icon); }
+};
 
 // A font, brush, pen, region or bitmap.
 template <typename Handle>
@@ -27,6 +30,7 @@ using OwnedBrush = GdiObject<HBRUSH>;
 using OwnedPen = GdiObject<HPEN>;
 using OwnedRegion = GdiObject<HRGN>;
 using OwnedMemoryDc = Owned<HDC, DeleteMemoryDc>;
+using OwnedIcon = Owned<HICON, DestroyIconHandle>;
 
 // A device context got from a window (the screen's for a null one), released with the owner.
 class WindowDc {

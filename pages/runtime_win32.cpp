@@ -37,7 +37,7 @@ struct State {
   bool commonControlsReady = false;
   runtime::ExitRoutine exitRoutine = nullptr;
   HWND runtimeWindow = nullptr;
-  HICON icons[2] = {};
+  OwnedIcon icons[2];
 };
 
 State& S() {
@@ -232,13 +232,13 @@ void OnPageWindowGone(LivePage& page) {
 }
 
 HICON ProgramIcon(bool small) {
-  HICON& icon = S().icons[small ? 1 : 0];
+  OwnedIcon& icon = S().icons[small ? 1 : 0];
   if (!icon) {
     int size = GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON);
-    icon = static_cast<HICON>(
-        LoadImageA(GetModuleHandleA(nullptr), "DEFAULT_ICON", IMAGE_ICON, size, size, 0));
+    icon.Reset(static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), "DEFAULT_ICON", IMAGE_ICON, size, size, 0)));
   }
-  return icon;
+  return icon.get();
 }
 
 HWND RuntimeWindow() {
@@ -420,8 +420,7 @@ int MessageLoop() {
     routine();
   }
   if (S().runtimeWindow) DestroyWindow(S().runtimeWindow);
-  for (HICON& icon : S().icons)
-    if (icon) DestroyIcon(icon), icon = nullptr;
+  for (pages::OwnedIcon& icon : S().icons) icon.Reset();
   EndOle();
   ExitProcess(static_cast<UINT>(exitCode));
 }

@@ -42,6 +42,11 @@ struct CloseKernelHandle {
 };
 // A thread, a file mapping, a file.
 using OwnedHandle = Owned<HANDLE, CloseKernelHandle>;
+struct CloseFind {
+  void operator()(HANDLE search) const { FindClose(search); }
+};
+// A FindFirstFile search; INVALID_HANDLE_VALUE is kept out by the caller.
+using OwnedFind = Owned<HANDLE, CloseFind>;
 
 // A COM interface pointer, released once.
 template <typename Interface>

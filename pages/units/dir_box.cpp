@@ -11,6 +11,7 @@
 #include "pages/units/kinds.h"
 #include "payload/gbk.h"
 #include "payload/gbk_chars.h"
+#include "win32/owners.h"
 #include "win32/system_text.h"
 
 namespace quorvex::pages {
@@ -200,14 +201,14 @@ class DirBox final : public Unit {
   void List(HTREEITEM folder) {
     std::wstring pattern = win32::SystemPath(PathOf(folder) + "\\*");
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
+    HANDLE first = FindFirstFileW(pattern.c_str(), &found);
+    if (first != INVALID_HANDLE_VALUE) {
+      win32::OwnedFind search(first);
       do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         if (!wcscmp(found.cFileName, L".") || !wcscmp(found.cFileName, L"..")) continue;
         Insert(folder, win32::PathText(found.cFileName), kClosedFolder, kListed);
-      } while (FindNextFileW(search, &found));
-      FindClose(search);
+      } while (FindNextFileW(search.get(), &found));
     }
     SendMessageA(hwnd_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(folder));
   }
