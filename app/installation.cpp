@@ -4,17 +4,18 @@
 #include "app/descriptions/descriptions.h"
 #include "pages/runtime.h"
 #include "payload/payload.h"
-#include "payload/zip_unit.h"
+#include "payload/payload_rules.h"
+#include "pages/units/zip.h"
 
 namespace quorvex::app {
 namespace {
 
 using pages::kProgressPage;
 namespace progressUnits = pages::progressUnits;
-const char kArchiveName[] = "\\QuorvexV2.4.zip";
+const char kArchiveName[] = "\\" QUORVEX_TEMPORARY_ARCHIVE_NAME;
 const char kShortcutName[] = "QuorvexV2.4.lnk";
-const char kInstalledFolder[] = "\\QuorvexV2.4 Final Edition";
-const char kMainProgram[] = "\\QuorvexV2.4 Final Edition\\Quorvex.exe";
+const char kInstalledFolder[] = "\\" QUORVEX_TOP_FOLDER_NAME;
+const char kMainProgram[] = "\\" QUORVEX_TOP_FOLDER_NAME "\\" QUORVEX_MAIN_NAME;
 
 // A failed run is never reported as complete, and completion is shown once.
 enum class Outcome { Running, Failed, Complete };

@@ -11,10 +11,9 @@
 
 namespace {
 
-class SilentUnit final : public quorvex::UnitHost {
+class SilentProgress final : public quorvex::ProgressListener {
  public:
-  bool UnitExists() const override { return true; }
-  quorvex::EventOutcome RaiseEvent(int, const int32_t*, size_t) override { return {true, false, 0}; }
+  bool OnProgress(int32_t) override { return false; }
 };
 
 }  // namespace
@@ -26,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quorvex::test::MakeFolder(room / "a");
   quorvex::test::MakeFolder(room / "a\\b");
   std::string target = room / "a\\b\\target";
-  SilentUnit unit;
-  int32_t result = quorvex::ExtractForUnit(unit, archive.c_str(), target.c_str());
+  SilentProgress progress;
+  int32_t result = quorvex::Extract(progress, archive.c_str(), target.c_str());
   if (result < -1 || result > 1) abort();
   for (const std::string& entry : quorvex::test::ListTree(room.path())) {
     bool allowed = entry.rfind("input.zip ", 0) == 0 || entry == "a\\" || entry == "a\\b\\" ||

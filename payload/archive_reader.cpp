@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "payload/buffered_stream.h"
+#include "payload/zip_format.h"
 #include "unzip.h"
 
 namespace quorvex {
@@ -213,7 +214,7 @@ ReaderStatus ArchiveReader::PrepareData(int32_t index, ArchiveEntry& entry) {
   if (!zip_ || index < 0 || static_cast<uint64_t>(index) >= declaredCount_) return kIndexOutOfRange;
   if (ReaderStatus status = GetEntry(index, entry)) return status;
   // No password is ever asked for: encrypted bytes must not land on disk as if plain.
-  if (cache_.flags & 1) return kDataError;
+  if (cache_.flags & zip::kFlagEncrypted) return kDataError;
   if (!MoveTo(index)) return kHeaderMismatch;
   return kReaderOk;
 }

@@ -14,14 +14,11 @@ int32_t ProgressPercentage(int32_t current, int32_t total) {
   return static_cast<int32_t>(static_cast<uint64_t>(static_cast<int64_t>(percent)));
 }
 
-int32_t ExtractForUnit(UnitHost& unit, const char* archivePath, const char* targetFolder,
-                       FileSystem& fs) {
+int32_t Extract(ProgressListener& listener, const char* archivePath, const char* targetFolder,
+                FileSystem& fs) {
   if (!archivePath || !targetFolder) return -1;
-  ExtractionRun run(fs, [&unit](int32_t current, int32_t total, const std::string&) {
-    if (!unit.UnitExists()) return false;
-    int32_t percent = ProgressPercentage(current, total);
-    EventOutcome outcome = unit.RaiseEvent(kProgressEvent, &percent, 1);
-    return outcome.handlerRan && outcome.answered && outcome.answer == 0 && unit.UnitExists();
+  ExtractionRun run(fs, [&listener](int32_t current, int32_t total, const std::string&) {
+    return listener.OnProgress(ProgressPercentage(current, total));
   });
   return run.Run(archivePath, targetFolder);
 }

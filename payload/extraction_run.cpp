@@ -2,6 +2,7 @@
 
 #include "payload/archive_reader.h"
 #include "payload/path_rules.h"
+#include "payload/zip_format.h"
 
 namespace quorvex {
 
@@ -9,11 +10,9 @@ bool CheckArchiveHeader(FileSystem& fs, const std::string& path) {
   auto stream = fs.OpenForRead(path);
   unsigned char header[32];
   if (!stream || stream->Read(header, sizeof header) != sizeof header) return false;
-  if (header[0] != 0x50 || header[1] != 0x4B || header[2] != 0x03 || header[3] != 0x04)
-    return false;
+  if (zip::ReadLe32(header) != zip::kLocalHeaderSignature) return false;
   // The upper half of the first entry's size and its name length, read as one number.
-  int32_t word = static_cast<int32_t>(header[24] | (header[25] << 8) | (header[26] << 16) |
-                                      (static_cast<uint32_t>(header[27]) << 24));
+  int32_t word = static_cast<int32_t>(zip::ReadLe32(header + 24));
   return word >= 1;
 }
 

@@ -8,17 +8,18 @@
 #include <cerrno>
 
 #include "payload/fs_posix.h"
-#include "payload/gbk.h"
-#include "payload/gbk_chars.h"
+#include "text/gbk.h"
+#include "text/gbk_chars.h"
 
 namespace quorvex {
 
 std::string PosixPath(const std::string& path) {
-  std::string out = GbkToUtf8(path);
-  // Any "\" left is a separator: the conversion has consumed every trail byte 0x5C.
-  for (char& c : out)
-    if (c == '\\') c = '/';
-  return out;
+  // Separators are found by character before the conversion: a trail byte 0x5C of a
+  // character it cannot convert must not split the name.
+  std::string gbk = path;
+  for (GbkChar c : GbkChars(path, IsGbkLeadByte))
+    if (c.Is('\\')) gbk[c.at] = '/';
+  return GbkToUtf8(gbk);
 }
 
 namespace {

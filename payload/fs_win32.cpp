@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "payload/file_system.h"
-#include "payload/gbk.h"
+#include "text/gbk.h"
 #include "win32/system_text.h"
 
 namespace quorvex {

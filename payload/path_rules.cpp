@@ -4,7 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "payload/gbk_chars.h"
+#include "text/gbk.h"
+#include "text/gbk_chars.h"
 
 namespace quorvex {
 namespace {
@@ -22,14 +23,38 @@ bool IsReservedDeviceName(const std::string& element) {
   return false;
 }
 
+// Whether the element could be the short name Windows gives a longer one: those carry a
+// "~" (Windows "LONGFI~1.TXT", Wine "LONG~LMQ.TXT"), and which one is made cannot be told
+// from the names, so an entry of that shape may land in another entry's file or folder.
+// The shape is Windows' own test for an 8.3 name: a base of 1 to 8, then nothing or one dot
+// and an extension of at most 3; a name with two dots or more, or one that starts with a dot, is
+// never a short name. It counts characters, not bytes: an OEM code page may hold in one byte
+// a character GBK spells in two.
+bool HasShortNameShape(const std::string& element, const FileSystem& fs) {
+  size_t base = 0, extension = 0, dots = 0;
+  bool tilde = false;
+  for (GbkChar c : GbkChars(element, fs)) {
+    if (c.Is('.')) {
+      ++dots;
+      continue;
+    }
+    tilde = tilde || c.Is('~');
+    ++(dots ? extension : base);
+  }
+  return tilde && dots <= 1 && base >= 1 && base <= 8 && extension <= 3;
+}
+
 // Why one path element would not be written under its own name. Win32 strips trailing dots
 // and spaces, so "d.txt." would replace "d.txt", "." and "..." name the folder itself.
-const char* UnsafeElementReason(const std::string& element) {
+const char* UnsafeElementReason(const std::string& element, const FileSystem& fs) {
   if (element == "..") return "a \"..\" path element";
   if (element.empty()) return "an empty path element";
   if (element.back() == '.' || element.back() == ' ')
     return "a path element that ends in \".\" or \" \"";
   if (IsReservedDeviceName(element)) return "a reserved device name";
+  if (HasShortNameShape(element, fs))
+    return "a path element of the short 8.3 form with a \"~\", which may be the short name Windows "
+           "gives another file or folder";
   return nullptr;
 }
 
@@ -84,9 +109,16 @@ const char* UnsafeNameReason(const std::string& name, const FileSystem& fs) {
       // The system would turn a dangling lead byte into a default character, so the file
       // written would not carry the name the archive gives.
       if (fs.IsLeadByte(c)) return "a lead byte with no byte after it";
+      if (c == 0x80 || c == 0xFF) return "a byte 0x80 or 0xFF, which is no GBK character";
+    } else {
+      unsigned char trail = static_cast<unsigned char>(relative[ch.at + 1]);
+      if (!IsGbkTrailByte(trail)) return "a lead byte whose next byte is no GBK trail byte";
+      if (GbkPrivateUse(c, trail))
+        return "a GBK code that code page 936 reads as a private-use character, which other systems "
+               "read otherwise or not at all";
     }
     if (IsSeparator(ch)) {
-      if (const char* reason = UnsafeElementReason(element)) return reason;
+      if (const char* reason = UnsafeElementReason(element, fs)) return reason;
       element.clear();
     } else {
       element.append(relative, ch.at, ch.width);
@@ -94,7 +126,7 @@ const char* UnsafeNameReason(const std::string& name, const FileSystem& fs) {
   }
   // A trailing separator only marks a folder.
   if (!element.empty())
-    if (const char* reason = UnsafeElementReason(element)) return reason;
+    if (const char* reason = UnsafeElementReason(element, fs)) return reason;
   // Read byte by byte as well: a tool that does not know the code page would take a
   // trail byte 0x5C for a separator, so "<lead>\..\x" must not pass either.
   element.clear();

@@ -18,8 +18,9 @@ std::string WithTrailingSeparator(const std::string& text, const FileSystem& fs)
 bool MakeFolderPath(FileSystem& fs, const std::string& path);
 
 // Why Windows would not write an entry of this name under exactly this name inside the
-// target folder, or nullptr when it would. The one rule set of the extractor and the
-// publisher's check.
+// target folder, or would write it where another entry's short name leads, or other systems
+// would read the name as other characters; nullptr when none of these holds. The one rule
+// set of the extractor, the publisher's check and pack.
 const char* UnsafeNameReason(const std::string& name, const FileSystem& fs);
 
 // The entry name as it is joined below the target: its leading separators dropped.

@@ -5,9 +5,10 @@
 
 #include "payload/archive_reader.h"
 #include "payload/extraction_run.h"
-#include "payload/gbk.h"
-#include "payload/gbk_chars.h"
+#include "text/gbk.h"
+#include "text/gbk_chars.h"
 #include "payload/path_rules.h"
+#include "payload/zip_format.h"
 
 namespace quorvex {
 namespace {
@@ -21,14 +22,12 @@ constexpr size_t kMaxFolderPath = 248;
 
 constexpr char kRepack[] = "; repack it with GBK names and without the UTF-8 flag";
 
-bool IsGbkTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
-
 bool IsValidGbk(const std::string& name) {
   for (size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
     if (c < 0x80) continue;
     if (c == 0x80 || c == 0xFF || i + 1 >= name.size() ||
-        !IsGbkTrail(static_cast<unsigned char>(name[i + 1])))
+        !IsGbkTrailByte(static_cast<unsigned char>(name[i + 1])))
       return false;
     ++i;
   }
@@ -78,26 +77,26 @@ bool HasBackslashSeparator(const std::string& name, const FileSystem& fs) {
   return false;
 }
 
-// The UTF-8 name of a Unicode-path block (0x7075) in an extra field, if it has one.
+// The UTF-8 name of a Unicode-path block in an extra field, if it has one before a block
+// that runs past the field's end.
 bool UnicodePathName(const unsigned char* extra, size_t size, std::string& utf8) {
-  for (size_t offset = 0; offset + 4 <= size;) {
-    unsigned id = extra[offset] | (extra[offset + 1] << 8);
-    size_t dataSize = extra[offset + 2] | (extra[offset + 3] << 8);
-    if (offset + 4 + dataSize > size) return false;
-    if (id == 0x7075 && dataSize >= 5) {
-      utf8.assign(reinterpret_cast<const char*>(extra + offset + 9), dataSize - 5);
-      return true;
-    }
-    offset += 4 + dataSize;
-  }
-  return false;
+  bool found = false;
+  zip::ForEachExtraBlock(extra, size, [&](const zip::ExtraBlock& block) {
+    if (!block.Whole()) return true;
+    if (block.id != zip::kUnicodePathBlock || block.declaredSize < 5) return false;
+    // After its version byte and the CRC-32 of the stored name.
+    utf8.assign(reinterpret_cast<const char*>(block.data + 5), block.declaredSize - 5u);
+    found = true;
+    return true;
+  });
+  return found;
 }
 
 // A name another tool would show otherwise than the installer writes it: the installer
 // takes every name as GBK bytes.
 const char* MisreadNameReason(const DirectoryRecord& record, const std::vector<unsigned char>& localExtra,
                               std::string& otherName) {
-  if ((record.flags & 0x800) && !IsAscii(record.name))
+  if ((record.flags & zip::kFlagUtf8Names) && !IsAscii(record.name))
     return "it is marked as UTF-8 (general-purpose flag bit 11), but the installer writes every name "
            "as GBK";
   const std::string gbkAsUtf8 = GbkToUtf8(record.name);
@@ -110,6 +109,112 @@ const char* MisreadNameReason(const DirectoryRecord& record, const std::vector<u
     }
   }
   return nullptr;
+}
+
+// An entry as the archive-wide rules see it.
+struct Seen {
+  std::string name;
+  std::string label;
+  bool folder;
+};
+
+// The rules one central-directory record must meet on its own: method, encryption, length,
+// name, place.
+void CheckRecord(const DirectoryRecord& record, const std::string& label, bool folder, const FileSystem& fs,
+                 std::vector<std::string>& problems) {
+  if (record.method != zip::kStored && record.method != zip::kDeflated)
+    problems.push_back(label + ": method " + std::to_string(record.method) +
+                       " is neither stored (0) nor deflated (8)");
+  if (record.flags & zip::kFlagEncrypted) problems.push_back(label + ": it is encrypted");
+  const size_t pathLength = kDriveRootLength + record.nameLength + 1;
+  if (record.nameLength == 0) {
+    problems.push_back(label + ": its name is empty");
+  } else if (pathLength >= kMaxPath || (folder && pathLength > kMaxFolderPath)) {
+    problems.push_back(label + ": its name of " + std::to_string(record.nameLength) +
+                       " bytes does not fit below a drive root: \"C:\\\" and the name take " +
+                       std::to_string(pathLength) + " bytes with the terminator, the most is " +
+                       std::to_string(folder ? kMaxFolderPath : kMaxPath - 1) + (folder ? " for a folder" : ""));
+  }
+  if (!IsValidGbk(record.name)) problems.push_back(label + ": its name is not GBK text" + kRepack);
+  if (HasBackslashSeparator(record.name, fs))
+    problems.push_back(label + ": it uses \"\\\" as a separator; use \"/\"");
+  if (!record.name.empty() && (record.name[0] == '/' || record.name[0] == '\\'))
+    problems.push_back(label + ": it begins with a separator; names are relative to the install folder");
+  if (const char* reason = UnsafeNameReason(record.name, fs)) problems.push_back(label + ": its name has " + reason);
+  // The install folder is the installer's own by default: what lies there beside the top
+  // folder, the running program and its temporary archive, is not the payload's to replace.
+  // A name of the archive's, in any case or as an alias, is outside the top folder too.
+  if (!record.name.empty() && record.name.compare(0, sizeof kTopFolder - 1, kTopFolder) != 0)
+    problems.push_back(label + ": it is not inside the top folder \"" + kTopFolder +
+                       "\", beside which lie the installer and its temporary archive \"" +
+                       kTemporaryArchiveName + "\"");
+  if (!folder && !record.name.empty() && record.name.back() == '/')
+    problems.push_back(label + ": its name ends with \"/\" but it is not marked as a folder");
+}
+
+// What the entry's local header and data say: they must agree with the record, name the
+// same file and read back to the recorded size and CRC-32.
+void CheckLocalEntry(ArchiveReader& reader, int32_t index, const DirectoryRecord& record, const std::string& label,
+                     bool folder, std::vector<std::string>& problems) {
+  ArchiveEntry entry;
+  if (reader.GetEntry(index, entry) != kReaderOk) {
+    problems.push_back(label + ": its local header cannot be read or does not agree with "
+                               "its central-directory record");
+    return;
+  }
+  std::string otherName;
+  if (const char* reason = MisreadNameReason(record, reader.LocalExtra(), otherName))
+    problems.push_back(label + ": " + reason + (otherName.empty() ? "" : " (\"" + otherName + "\")") + kRepack);
+  // The installer ignores the extraction's result: data that would fail there must fail here.
+  if (!folder && !(record.flags & zip::kFlagEncrypted) && reader.VerifyEntryData(index) != kReaderOk)
+    problems.push_back(label + ": its data does not read back to its recorded size and CRC-32");
+}
+
+// Every folder is listed before what it holds.
+void CheckFolderOrder(const std::vector<Seen>& entries, const FileSystem& fs, std::vector<std::string>& problems) {
+  std::set<std::string> allFolders, listed;
+  for (const Seen& e : entries)
+    if (e.folder) allFolders.insert(e.name);
+  for (const Seen& e : entries) {
+    for (const std::string& parent : ParentFolders(e.name, fs)) {
+      if (listed.count(parent)) continue;
+      problems.push_back(e.label + (allFolders.count(parent) ? ": its folder \"" + parent + "\" is listed after it"
+                                                             : ": its folder \"" + parent + "\" is not listed before it"));
+      listed.insert(parent);  // one message per missing folder
+    }
+    if (e.folder) listed.insert(e.name);
+  }
+}
+
+// On Windows one name replaces another that differs only in case, and a file cannot be a
+// folder that another entry needs.
+void CheckNameClashes(const std::vector<Seen>& entries, const FileSystem& fs, std::vector<std::string>& problems) {
+  std::map<std::string, size_t> firstWithKey;
+  std::set<std::string> folderKeys;
+  for (const Seen& e : entries) {
+    if (e.folder) folderKeys.insert(NameKey(e.name, fs));
+    for (const std::string& parent : ParentFolders(e.name, fs)) folderKeys.insert(NameKey(parent, fs));
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::string key = NameKey(entries[i].name, fs);
+    auto [first, fresh] = firstWithKey.emplace(key, i);
+    if (!entries[i].folder && folderKeys.count(key))
+      problems.push_back(entries[i].label + ": it is a file, but the archive also has a folder of that name");
+    else if (!fresh)
+      problems.push_back(entries[i].label + ": its name is the same as that of " + entries[first->second].label +
+                         " when letters are compared without case, as Windows does: one would replace the "
+                         "other");
+  }
+}
+
+void CheckLayout(const std::vector<Seen>& entries, std::vector<std::string>& problems) {
+  bool hasTop = false, hasMain = false;
+  for (const Seen& e : entries) {
+    hasTop = hasTop || (e.folder && e.name == kTopFolder);
+    hasMain = hasMain || (!e.folder && e.name == kMainExecutable);
+  }
+  if (!hasTop) problems.push_back(std::string("the top folder \"") + kTopFolder + "\" is missing");
+  if (!hasMain) problems.push_back(std::string("the main executable \"") + kMainExecutable + "\" is missing");
 }
 
 }  // namespace
@@ -130,13 +235,7 @@ std::vector<std::string> CheckPayloadRules(FileSystem& fs, const std::string& ar
     return problems;
   }
 
-  struct Seen {
-    std::string name;
-    std::string label;
-    bool folder;
-  };
   std::vector<Seen> entries;
-  std::set<std::string> allFolders;
   const uint64_t declared = reader.DeclaredEntryCount();
   for (uint64_t i = 0; i < declared && i < 0x7FFFFFFF; ++i) {
     auto index = static_cast<int32_t>(i);
@@ -148,90 +247,14 @@ std::vector<std::string> CheckPayloadRules(FileSystem& fs, const std::string& ar
     }
     label += " \"" + record.name + "\"";
     bool folder = (AttributesFromExternal(record.externalAttributes) & kAttrFolder) != 0;
-    bool methodKnown = record.method == 0 || record.method == 8;
-    if (!methodKnown)
-      problems.push_back(label + ": method " + std::to_string(record.method) +
-                         " is neither stored (0) nor deflated (8)");
-    if (record.flags & 1) problems.push_back(label + ": it is encrypted");
-    const size_t pathLength = kDriveRootLength + record.nameLength + 1;
-    if (record.nameLength == 0) {
-      problems.push_back(label + ": its name is empty");
-    } else if (pathLength >= kMaxPath || (folder && pathLength > kMaxFolderPath)) {
-      problems.push_back(label + ": its name of " + std::to_string(record.nameLength) +
-                         " bytes does not fit below a drive root: \"C:\\\" and the name take " +
-                         std::to_string(pathLength) + " bytes with the terminator, the most is " +
-                         std::to_string(folder ? kMaxFolderPath : kMaxPath - 1) +
-                         (folder ? " for a folder" : ""));
-    }
-    if (!IsValidGbk(record.name)) problems.push_back(label + ": its name is not GBK text" + kRepack);
-    if (HasBackslashSeparator(record.name, fs))
-      problems.push_back(label + ": it uses \"\\\" as a separator; use \"/\"");
-    if (!record.name.empty() && (record.name[0] == '/' || record.name[0] == '\\'))
-      problems.push_back(label + ": it begins with a separator; names are relative to the install folder");
-    if (const char* reason = UnsafeNameReason(record.name, fs))
-      problems.push_back(label + ": its name has " + reason);
-    if (!folder && !record.name.empty() && record.name.back() == '/')
-      problems.push_back(label + ": its name ends with \"/\" but it is not marked as a folder");
-
-    ArchiveEntry entry;
-    if (methodKnown) {
-      if (reader.GetEntry(index, entry) != kReaderOk) {
-        problems.push_back(label + ": its local header cannot be read or does not agree with "
-                                   "its central-directory record");
-      } else {
-        std::string otherName;
-        if (const char* reason = MisreadNameReason(record, reader.LocalExtra(), otherName))
-          problems.push_back(label + ": " + reason + (otherName.empty() ? "" : " (\"" + otherName + "\")") +
-                             kRepack);
-        // The installer ignores the extraction's result: data that would fail there must
-        // fail here.
-        if (!folder && !(record.flags & 1) && reader.VerifyEntryData(index) != kReaderOk)
-          problems.push_back(label + ": its data does not read back to its recorded size and CRC-32");
-      }
-    }
+    CheckRecord(record, label, folder, fs, problems);
+    if (record.method == zip::kStored || record.method == zip::kDeflated)
+      CheckLocalEntry(reader, index, record, label, folder, problems);
     entries.push_back({record.name, label, folder});
-    if (folder) allFolders.insert(record.name);
   }
-
-  std::set<std::string> listed;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    for (const std::string& parent : ParentFolders(entries[i].name, fs)) {
-      if (listed.count(parent)) continue;
-      problems.push_back(entries[i].label + (allFolders.count(parent)
-                                                 ? ": its folder \"" + parent + "\" is listed after it"
-                                                 : ": its folder \"" + parent + "\" is not listed before it"));
-      listed.insert(parent);  // one message per missing folder
-    }
-    if (entries[i].folder) listed.insert(entries[i].name);
-  }
-
-  // On Windows one name replaces another that differs only in case, and a file cannot be
-  // a folder that another entry needs.
-  std::map<std::string, size_t> firstWithKey;
-  std::set<std::string> folderKeys;
-  for (const Seen& e : entries) {
-    if (e.folder) folderKeys.insert(NameKey(e.name, fs));
-    for (const std::string& parent : ParentFolders(e.name, fs)) folderKeys.insert(NameKey(parent, fs));
-  }
-  for (size_t i = 0; i < entries.size(); ++i) {
-    std::string key = NameKey(entries[i].name, fs);
-    auto [first, fresh] = firstWithKey.emplace(key, i);
-    if (!entries[i].folder && folderKeys.count(key))
-      problems.push_back(entries[i].label + ": it is a file, but the archive also has a folder of that name");
-    else if (!fresh)
-      problems.push_back(entries[i].label + ": its name is the same as that of " + entries[first->second].label +
-                         " when letters are compared without case, as Windows does: one would replace the "
-                         "other");
-  }
-
-  bool hasTop = false, hasMain = false;
-  for (const Seen& e : entries) {
-    hasTop = hasTop || (e.folder && e.name == kTopFolder);
-    hasMain = hasMain || (!e.folder && e.name == kMainExecutable);
-  }
-  if (!hasTop) problems.push_back(std::string("the top folder \"") + kTopFolder + "\" is missing");
-  if (!hasMain)
-    problems.push_back(std::string("the main executable \"") + kMainExecutable + "\" is missing");
+  CheckFolderOrder(entries, fs, problems);
+  CheckNameClashes(entries, fs, problems);
+  CheckLayout(entries, problems);
   return problems;
 }
 

@@ -8,8 +8,15 @@
 
 namespace quorvex {
 
-constexpr char kTopFolder[] = "QuorvexV2.4 Final Edition/";
-constexpr char kMainExecutable[] = "QuorvexV2.4 Final Edition/Quorvex.exe";
+// The names the installer gives what it installs and what it writes beside it, said once:
+// as macros, so that the installer's paths are made of them at compile time.
+#define QUORVEX_TOP_FOLDER_NAME "QuorvexV2.4 Final Edition"
+#define QUORVEX_MAIN_NAME "Quorvex.exe"
+#define QUORVEX_TEMPORARY_ARCHIVE_NAME "QuorvexV2.4.zip"
+constexpr char kMainName[] = QUORVEX_MAIN_NAME;
+constexpr char kTopFolder[] = QUORVEX_TOP_FOLDER_NAME "/";
+constexpr char kMainExecutable[] = QUORVEX_TOP_FOLDER_NAME "/" QUORVEX_MAIN_NAME;
+constexpr char kTemporaryArchiveName[] = QUORVEX_TEMPORARY_ARCHIVE_NAME;
 
 // One line per broken rule, naming the entry (GBK); empty when the archive is fit.
 std::vector<std::string> CheckPayloadRules(FileSystem& fs, const std::string& archivePath);

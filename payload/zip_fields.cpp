@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "payload/zip_format.h"
+
 namespace quorvex {
 namespace {
 
@@ -19,11 +21,6 @@ unsigned DaysInMonth(unsigned year, unsigned month) {
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
-
-uint32_t ReadLe32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t ReadLe16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 }  // namespace
 
@@ -54,25 +51,22 @@ FileTime UnixTimeToFileTime(int64_t seconds) {
 }
 
 void ApplyExtendedTimestamps(const unsigned char* extra, size_t size, ArchiveEntry& entry) {
-  if (size <= 4) return;
-  for (size_t offset = 0; offset + 4 < size;) {
-    uint16_t id = ReadLe16(extra + offset);
-    uint16_t dataSize = ReadLe16(extra + offset + 2);
-    if (id == 0x5455) {
-      unsigned flags = extra[offset + 4];
-      size_t at = offset + 5;
-      FileTime* targets[] = {&entry.modificationTime, &entry.accessTime, &entry.creationTime};
-      for (int bit = 0; bit < 3; ++bit) {
-        if (!(flags & (1u << bit))) continue;
-        if (at + 4 > size) break;
-        int32_t seconds = static_cast<int32_t>(ReadLe32(extra + at));
-        *targets[bit] = UnixTimeToFileTime(seconds);
-        at += 4;
-      }
-      return;
+  // The first extended-timestamp block counts; the times its flags name are read as long as
+  // they lie within the field, whatever size the block declares.
+  zip::ForEachExtraBlock(extra, size, [&](const zip::ExtraBlock& block) {
+    if (block.id != zip::kExtendedTimestampBlock) return false;
+    if (block.rest == 0) return true;
+    unsigned flags = block.data[0];
+    size_t at = 1;
+    FileTime* targets[] = {&entry.modificationTime, &entry.accessTime, &entry.creationTime};
+    for (int bit = 0; bit < 3; ++bit) {
+      if (!(flags & (1u << bit))) continue;
+      if (at + 4 > block.rest) break;
+      *targets[bit] = UnixTimeToFileTime(static_cast<int32_t>(zip::ReadLe32(block.data + at)));
+      at += 4;
     }
-    offset += 4 + static_cast<size_t>(dataSize);
-  }
+    return true;
+  });
 }
 
 }  // namespace quorvex

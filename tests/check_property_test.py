@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
 """Whatever `quorvex-payload check` accepts, quorvex-payload.exe on Wine extracts whole: result 1
 and exactly the archive's names and bytes, at the root of a drive: the shortest target
-folder, so the longest names the check lets through must fit there. Each row of the table must also be accepted or refused as its name says.
+folder, so the longest names the check lets through must fit there. Each row of the table
+must also be accepted or refused as its name says.
+
+Then a differential run: archives made here from a fixed seed, with names drawn from the
+whole GBK range (user-defined codes, trail bytes 0x5C and 0x7C), short-name aliases,
+folders over files, case twins and extra fields. The native and the .exe check must agree
+on each, and each one they accept must extract natively and on Wine to exactly its list.
 
 Usage: check_property_test.py RUNNER EXE NATIVE_TOOL MAKE_TEST_ARCHIVE WORKDIR
 RUNNER "" runs the native check alone (no Wine): the table's expectations only."""
 import os
+import random
 import shutil
+import struct
 import subprocess
 import sys
 import zipfile
+import zlib
 
 runner, exe, native, make_archive, work = sys.argv[1:6]
 sys.stdout.reconfigure(errors="backslashreplace")
@@ -78,6 +87,108 @@ def tree_problems(wanted, found):
     return problems
 
 
+TOP = b"QuorvexV2.4 Final Edition/"
+SEED, ARCHIVES = 20261219, 150
+
+
+def raw_zip(entries):
+    """A ZIP of (name bytes, data or None for a folder, flags, central extra) as given."""
+    out, central = bytearray(), bytearray()
+    for name, data, flags, extra in entries:
+        body = b"" if data is None else zlib.compress(data, 6)[2:-4]
+        method = 0 if data is None else 8
+        crc = zlib.crc32(data or b"")
+        size = len(data or b"")
+        fields = struct.pack("<HHHIIIIHH", 20, flags, method, 0x47116821, crc, len(body), size, len(name), 0)
+        offset = len(out)
+        out += b"PK\3\4" + fields + name + body
+        attributes = 0x10 if data is None else 0x20
+        central += (b"PK\1\2" + struct.pack("<H", 0x001F) + fields[:-2] + struct.pack("<H", len(extra)) +
+                    struct.pack("<HHHII", 0, 0, 0, attributes, offset) + name + extra)
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central), len(out), 0)
+    return bytes(out + central + end)
+
+
+def unicode_block(name, utf8):
+    return struct.pack("<HHBI", 0x7075, 5 + len(utf8), 1, zlib.crc32(name)) + utf8
+
+
+def random_element(rng):
+    """One name element, as GBK bytes: mostly fit, sometimes what the rules are there for."""
+    kind = rng.randrange(10)
+    if kind == 0:  # any two-byte code, user-defined areas and all
+        lead, trail = rng.randrange(0x81, 0xFF), rng.choice([t for t in range(0x40, 0xFF) if t != 0x7F])
+        return bytes([lead, trail]) + rng.choice([b"", b".txt", b"x"])
+    if kind == 1:  # trail bytes that look like separators and pipes
+        return bytes([rng.randrange(0x81, 0xFF), rng.choice([0x5C, 0x7C])]) + rng.choice([b"", b".dat"])
+    if kind == 2:  # short names, of files and of the top folder
+        return rng.choice([b"LONGFI~1.TXT", b"QUOR~YFB.4_F", b"DATA~VQP.TXT", b"a~b", b"Long~Name.text"])
+    if kind == 3:
+        return rng.choice(["说明", "帮助文档", "運", "淺", "readme"]).encode("gbk") + rng.choice([b"", b".txt"])
+    if kind == 4:  # case twins of each other
+        return rng.choice([b"Readme.txt", b"README.TXT", b"readme.txt"])
+    if kind == 5:
+        return rng.choice([b"con", b"a.", b"b ", b"x:y", b"..", b"q?"])
+    return "".join(rng.choice("abcdefgh数据文件") for _ in range(rng.randrange(1, 9))).encode("gbk")
+
+
+def random_archive(rng):
+    entries = [(TOP, None, 0, b""), (TOP + b"Quorvex.exe", b"MZ" + bytes(rng.randrange(256) for _ in range(40)), 0, b"")]
+    folders = [TOP]
+    for _ in range(rng.randrange(1, 7)):
+        parent = rng.choice(folders)
+        name = parent + random_element(rng)
+        folder = rng.randrange(4) == 0
+        if folder:
+            name += b"/"
+            folders.append(name)
+        if rng.randrange(12) == 0:  # now and then outside the top folder
+            name = name[len(TOP):]
+        flags = 0x800 if rng.randrange(15) == 0 else 0
+        extra = b""
+        if rng.randrange(3) == 0:
+            try:
+                utf8 = name.decode("gbk").encode("utf-8")
+            except UnicodeDecodeError:
+                utf8 = "\ue000".encode("utf-8")
+            extra = unicode_block(name, utf8 if rng.randrange(6) else b"other.txt")
+        entries.append((name, None if folder else f"data of {name!r}".encode(), flags, extra))
+    return raw_zip(entries)
+
+
+def extract_native(archive, target):
+    shutil.rmtree(target, ignore_errors=True)
+    status, out = run([native, "extract", archive, target])
+    last = out.strip().splitlines()[-1:] or ["no output"]
+    return [] if status == 0 and last == ["result: 1"] else [f"native extract: exit {status}, {last[0]}"]
+
+
+def differential(room):
+    rng = random.Random(SEED)
+    os.makedirs(room)
+    accepted = failed = 0
+    try:
+        for n in range(ARCHIVES):
+            archive = os.path.join(room, f"random-{n:03}.zip")
+            with open(archive, "wb") as f:
+                f.write(random_archive(rng))
+            ok, problems = check_row(archive, os.path.join(room, "drive"))
+            if ok:
+                accepted += 1
+                target = os.path.join(room, "native")
+                problems += extract_native(archive, target) or tree_problems(listed(archive), on_disk(target))
+            if problems:
+                failed += 1
+                print(f"FAIL {os.path.basename(archive)}: {'accepted' if ok else 'refused'}" +
+                      "".join(f"\n     {p}" for p in problems))
+    finally:
+        if runner and os.path.lexists(drive_link):
+            os.remove(drive_link)
+    print(f"{ARCHIVES} generated archives (seed {SEED}), {accepted} accepted, {failed} failed")
+    # A run that accepts nothing, or everything, shows nothing of the rules.
+    return failed == 0 and 0 < accepted < ARCHIVES
+
+
 def check_row(archive, drive):
     """Problems of one row and whether the native check accepted it."""
     status, out = run([native, "check", archive])
@@ -128,7 +239,8 @@ def main():
             os.remove(drive_link)
     print(f"{len(rows)} archives, {len(rows) - len(refused)} accepted, {len(refused)} refused: {', '.join(refused)}")
     print(f"{len(failed)} failed: {', '.join(failed)}" if failed else "all rows hold")
-    return 1 if failed or not rows else 0
+    differs = not differential(os.path.join(work, "differential"))
+    return 1 if failed or not rows or differs else 0
 
 
 sys.exit(main())

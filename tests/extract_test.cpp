@@ -8,8 +8,8 @@
 #include "payload/archive_reader.h"
 #include "payload/extract_archive.h"
 #include "payload/extraction_run.h"
-#include "payload/gbk.h"
-#include "payload/gbk_chars.h"
+#include "text/gbk.h"
+#include "text/gbk_chars.h"
 #include "payload/path_rules.h"
 #include "tests/support/recording_unit.h"
 #include "tests/support/test_disk.h"
@@ -231,7 +231,16 @@ INSTANTIATE_TEST_SUITE_P(Extractor, UnsafeNames,
                                            "evil.", "d.txt.", "evil ", "evil. .", "sub./x", ".", "...",
                                            "a/./b", "a//b", "CONIN$", "conout$.txt", "CON .txt",
                                            "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "\x01x", "tab\tx",
-                                           "x\x1F", "Quorvex.exe\0.txt"s, "\0"s));
+                                           "x\x1F", "Quorvex.exe\0.txt"s, "\0"s,
+                                           // Short names, in Windows' form and in Wine's, and
+                                           // counted by character: 7 of them, 12 bytes.
+                                           "LONGFI~1.TXT", "long~lmq.txt", "~1", "QUOR~YFB.4_F", "A~B",
+                                           "说明文档很~1.txt", "八个汉字八个汉~.说明文",
+                                           // Codes 936 reads as private-use characters, and
+                                           // bytes that are no GBK character.
+                                           "readme\xFC\xEF/x.txt", "\xAA\xA1",
+                                           "\xA6\xD9.txt", "\xD7\xFE", "\xFE\x50", "\xFE\xFE",
+                                           "\x81\x30.txt", "\x81\x7F", "\x80.txt", "x\xFF"));
 
 TEST(Platform, AnsiCodePageIsGbk) {
   // Every double-byte expectation here assumes code page 936.
@@ -248,7 +257,12 @@ TEST(PathRules, SafeNamesPass) {
   FileSystem& fs = PlatformFileSystem();
   // A trail byte may be "|" or "\\"; a leading separator is dropped, not refused.
   for (const char* name : {"top/a.txt", "a..b", ".hidden", "CONSOLE.txt", "CONIN", "COM0", "LPT10",
-                           "淺.txt", "乗/x", "icon.d/", "\xA1\x7C.txt", "/abs.txt", "\\abs.txt", "a .b"})
+                           "淺.txt", "乗/x", "icon.d/", "\x81\x7C.txt", "/abs.txt", "\\abs.txt", "a .b",
+                           // No short name's shape: too long, two dots, no base, a trail byte 0x7E.
+                           "LongName~1.txt", "LONGFI~1.TEXT", "a~b.c.d", ".~1", "AB\x81\x7E.TXT",
+                           "说明文档很长的~1.txt",
+                           // Next to the private-use codes.
+                           "\xA1\xA1x", "\xA2\xA1", "\xD7\xF9", "\xFE\x4F", "\xA9\x96"})
     EXPECT_EQ(UnsafeNameReason(name, fs), nullptr) << name;
   EXPECT_EQ(RelativeName("//host/share/x"), "host/share/x");
   EXPECT_EQ(OutputPath("", "/host/share/x", fs), "\\host\\share\\x") << "one separator, never two";

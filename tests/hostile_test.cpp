@@ -131,6 +131,32 @@ const Row kRows[] = {
     {"GBK name whose trail byte is 0x7C is one file, not refused",
      [] { return AfterSafe(zw::File("\x81\x7C.txt", "pipe-like")); }, 1, {0, 50, 100},
      {{"\x81\x7C.txt", "pipe-like"}}, {}},
+    // Short (8.3) names: Wine resolves "LONG~LMQ.TXT" to "LongFileName.txt", and
+    // "QUOR~YFB.4_F" to "QuorvexV2.4 Final Edition", so the entry would replace another
+    // (there, the short name exists: it is the long one).
+    {"a file's short name written after it",
+     [] {
+       return zw::Build({zw::Folder("TOP/"), zw::File("TOP/Quorvex.exe", "MZ"), zw::File("TOP/LongFileName.txt", "long"),
+                         zw::File("TOP/LONG~LMQ.TXT", "alias")});
+     },
+     0, {0, 25, 50, 100}, {{"TOP/LongFileName.txt", "long"}}, {}},
+    {"a folder's short name at the root",
+     [] {
+       return zw::Build({zw::Folder("QuorvexV2.4 Final Edition/"),
+                         zw::File("QuorvexV2.4 Final Edition/Quorvex.exe", "checked"),
+                         zw::File("QUOR~YFB.4_F/Quorvex.exe", "replaced")});
+     },
+     0, {0, 33, 100}, {{"QuorvexV2.4 Final Edition/Quorvex.exe", "checked"}}, {}},
+    // Codes 936 reads as private-use characters: iconv lacks them, and the trail byte 0x5C
+    // of a code split in two is a separator natively.
+    {"a private-use code whose trail byte is 0x5C",
+     [] { return zw::Build({zw::File("safe.txt", Safe()), zw::Folder("TOP/"), zw::File("TOP/\xA1\x5Cx.txt", "x")}); },
+     0, {0, 33, 100}, {{"safe.txt", "first, and safe"}}, {}},
+    {"a private-use folder whose trail byte is 0x5C",
+     [] { return zw::Build({zw::File("safe.txt", Safe()), zw::Folder("\xA1\x5C/"), zw::File("\xA1\x5C/x.txt", "x")}); },
+     0, {0, 100}, {{"safe.txt", "first, and safe"}}, {"\xA1"}},
+    {"the first user-defined code", [] { return Named("\xAA\xA1", "x"); }, 0, {0, 100},
+     {{"safe.txt", "first, and safe"}}, {"\xAA\xA1"}},
     // Links and names that collide.
     {"a Unix symbolic link is a plain file, and nothing goes through it",
      [] { return zw::Build({UnixSymlink("link", ".."), zw::File("link/x.txt", "through")}); }, 0, {0, 100},

@@ -343,6 +343,12 @@ REFUSALS = [  # label, entries, extra step, words the message must hold (the fir
     ("reserved-character", {"Quorvex.exe": b"MZ", "问题?.txt": b"x"}, None, ["问题"], (CP936,)),
     ("case-twins", {"Quorvex.exe": b"MZ"}, twins, ["README.TXT", "Readme.txt"], (CP936,)),
     ("four-gib", {"Quorvex.exe": b"MZ"}, huge, ["巨大.bin", "4 GiB"], (CP936,)),
+    # Windows or Wine may make DATA~VQP.TXT the short name of DATA-FILE-LONG.txt.
+    ("short-name", {"Quorvex.exe": b"MZ", "DATA-FILE-LONG.txt": b"long", "DATA~VQP.TXT": b"alias"}, None,
+     ["DATA~VQP.TXT", "short 8.3 form"], (CP936, CP1252)),
+    # Code page 936 reads GBK AAA1 as U+E000, which iconv's GBK lacks.
+    ("private-use", {"Quorvex.exe": b"MZ", "private-use-\ue000.txt": b"x"}, None,
+     ["private-use-", "private-use character"], (CP936, CP1252)),
 ]
 
 

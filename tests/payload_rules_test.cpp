@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
-#include "payload/gbk.h"
+#include "text/gbk.h"
 #include "payload/payload.h"
 #include "payload/payload_rules.h"
 #include "tests/support/test_disk.h"
@@ -34,6 +35,7 @@ struct Broken {
   const char* rule;
   std::function<std::string()> archive;
   const char* message;
+  const char* notSaid = nullptr;  // what no problem may say
 };
 
 std::string Changed(std::function<void(std::vector<zw::Entry>&)> change) {
@@ -123,6 +125,69 @@ const Broken kBroken[] = {
        });
      },
      "its Unicode-path block (0x7075) names another file than its GBK name (\"QuorvexV2.4 Final Edition/Lock/自述.txt\")"},
+    // A short name reaches the file or folder it stands for, whichever entry that is.
+    {"short name of a file",
+     [] {
+       return Changed([](auto& e) {
+         e.push_back(zw::File(kTop + "LongFileName.txt", "long"));
+         e.push_back(zw::File(kTop + "LONG~LMQ.TXT", "alias"));
+       });
+     },
+     "entry 5 \"QuorvexV2.4 Final Edition/LONG~LMQ.TXT\": its name has a path element of the short 8.3 "
+     "form with a \"~\""},
+    {"short name of the top folder",
+     [] { return Changed([](auto& e) { e.push_back(zw::File("QUOR~YFB.4_F/Quorvex.exe", "replaced")); }); },
+     "entry 4 \"QUOR~YFB.4_F/Quorvex.exe\": its name has a path element of the short 8.3 form"},
+    // Codes 936 reads as private-use characters, refused alike by every build: iconv lacks
+    // them, so a name holding one once passed on one side only.
+    {"private-use code with trail byte 0x5C",
+     [] { return Changed([](auto& e) { e.push_back(zw::File(kTop + "\xA1\x5Cx.txt", "x")); }); },
+     "entry 4 \"QuorvexV2.4 Final Edition/\xA1\x5Cx.txt\": its name has a GBK code that code page 936 "
+     "reads as a private-use character"},
+    {"private-use folder with trail byte 0x5C",
+     [] {
+       return Changed([](auto& e) {
+         e.push_back(zw::Folder(kTop + "\xA1\x5C/"));
+         e.push_back(zw::File(kTop + "\xA1\x5C/x.txt", "x"));
+       });
+     },
+     "entry 4 \"QuorvexV2.4 Final Edition/\xA1\x5C/\": its name has a GBK code that code page 936 reads"},
+    {"private-use code in a folder name",
+     [] {
+       return Changed([](auto& e) {
+         e.push_back(zw::Folder(kTop + "readme\xFC\xEF/"));
+         e.push_back(zw::File(kTop + "readme\xFC\xEF/x.txt", "x"));
+       });
+     },
+     "entry 4 \"QuorvexV2.4 Final Edition/readme\xFC\xEF/\": its name has a GBK code that code page 936 reads"},
+    {"user-defined code",
+     [] { return Changed([](auto& e) { e.push_back(zw::File(kTop + "\xAA\xA1", "x")); }); },
+     "its name has a GBK code that code page 936 reads as a private-use character", "Unicode-path"},
+    {"user-defined code with a Unicode-path block that agrees",
+     [] {
+       return Changed([](auto& e) {
+         zw::Entry f = zw::File(kTop + "\xAA\xA1", "x");
+         f.centralExtra = f.localExtra = zw::UnicodePathBlock(f.name, kTop + "\xEE\x80\x80");  // U+E000
+         e.push_back(f);
+       });
+     },
+     "its name has a GBK code that code page 936 reads as a private-use character", "Unicode-path"},
+    // The install folder holds the installer and its temporary archive beside the top folder.
+    {"the temporary archive's name at the root",
+     [] { return Changed([](auto& e) { e.push_back(zw::File("QuorvexV2.4.zip", "PK")); }); },
+     "entry 4 \"QuorvexV2.4.zip\": it is not inside the top folder \"QuorvexV2.4 Final Edition/\""},
+    {"the temporary archive's name in other case",
+     [] { return Changed([](auto& e) { e.push_back(zw::File("quorvexv2.4.ZIP", "PK")); }); },
+     "entry 4 \"quorvexv2.4.ZIP\": it is not inside the top folder"},
+    {"the temporary archive's short name",
+     [] { return Changed([](auto& e) { e.push_back(zw::File("QUORVE~1.ZIP", "PK")); }); },
+     "entry 4 \"QUORVE~1.ZIP\": it is not inside the top folder"},
+    {"a folder beside the top folder",
+     [] { return Changed([](auto& e) { e.push_back(zw::Folder("Extras/")); }); },
+     "entry 4 \"Extras/\": it is not inside the top folder"},
+    {"a file named like the top folder",
+     [] { return Changed([](auto& e) { e.push_back(zw::File("QuorvexV2.4 Final Edition.txt", "x")); }); },
+     "entry 4 \"QuorvexV2.4 Final Edition.txt\": it is not inside the top folder"},
     {"no top folder", [] { return Changed([](auto& e) { e.erase(e.begin()); }); },
      "the top folder \"QuorvexV2.4 Final Edition/\" is missing"},
     {"no main executable", [] { return Changed([](auto& e) { e[1].name = kTop + "Other.exe"; }); },
@@ -131,12 +196,31 @@ const Broken kBroken[] = {
 
 class PayloadRules : public ::testing::TestWithParam<Broken> {};
 
+// With QUORVEX_DUMP_ARCHIVES set (a Linux folder), each row's archive is also saved there:
+// they seed the check's fuzzer, a change or two from passing.
+void Dump(const char* rule, const std::string& bytes) {
+  const char* folder = std::getenv("QUORVEX_DUMP_ARCHIVES");
+  if (!folder || !*folder) return;
+  std::string path = std::string(folder) + "/check-";
+  for (const char* c = rule; *c; ++c) path += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  path += ".zip";
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  test::WriteBytes(test::kHasDriveRoots ? "Z:" + path : path, bytes);
+}
+
 TEST_P(PayloadRules, NameTheEntryAndTheRule) {
   const Broken& b = GetParam();
-  auto problems = Check(b.archive());
-  bool found = false;
-  for (const std::string& p : problems) found = found || p.find(b.message) != std::string::npos;
+  std::string bytes = b.archive();
+  Dump(b.rule, bytes);
+  auto problems = Check(bytes);
+  bool found = false, said = false;
+  for (const std::string& p : problems) {
+    found = found || p.find(b.message) != std::string::npos;
+    said = said || (b.notSaid && p.find(b.notSaid) != std::string::npos);
+  }
   EXPECT_TRUE(found) << b.rule << ": " << ::testing::PrintToString(problems);
+  EXPECT_FALSE(said) << b.rule << ": " << ::testing::PrintToString(problems);
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, PayloadRules, ::testing::ValuesIn(kBroken), [](const auto& info) {
@@ -156,6 +240,16 @@ TEST(PayloadRulesCheck, FitArchivesPass) {
   longest.push_back(ascii);
   longest[3].centralExtra = zw::UnicodePathBlock(longest[3].name, GbkToUtf8(longest[3].name));
   longest[3].localExtra = longest[3].centralExtra;
+  // Names with a "~" but no short name's shape, and codes next to the private-use ones with
+  // the Unicode-path block Windows' reading of them gives: U+3000, U+5EA7, U+FA29.
+  for (const char* name : {"LongName~1.txt", "a~b.c.d", "说明文档很长的~1.txt"})
+    longest.push_back(zw::File(kTop + name, name));
+  for (auto [gbk, utf8] : {std::pair{"\xA1\xA1", "\xE3\x80\x80"}, std::pair{"\xD7\xF9", "\xE5\xBA\xA7"},
+                           std::pair{"\xFE\x4F", "\xEF\xA8\xA9"}}) {
+    zw::Entry f = zw::File(kTop + gbk + ".txt", "x");
+    f.centralExtra = zw::UnicodePathBlock(f.name, kTop + utf8 + ".txt");
+    longest.push_back(f);
+  }
   auto problems = Check(zw::Build(longest));
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
   std::string sample = test::SamplePayloadPath();

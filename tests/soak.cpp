@@ -12,13 +12,12 @@
 
 namespace {
 
-class CountingUnit final : public quorvex::UnitHost {
+class CountingProgress final : public quorvex::ProgressListener {
  public:
   int events = 0;
-  bool UnitExists() const override { return true; }
-  quorvex::EventOutcome RaiseEvent(int, const int32_t*, size_t) override {
+  bool OnProgress(int32_t) override {
     ++events;
-    return {true, false, 0};
+    return false;
   }
 };
 
@@ -38,8 +37,8 @@ int main(int argc, char** argv) {
   quorvex::test::TempFolder room;
   return quorvex::test::WatchRuns("quorvex-soak", runs, [&](int run) -> std::string {
     std::string target = room / ("run" + std::to_string(run));
-    CountingUnit unit;
-    int32_t result = quorvex::ExtractForUnit(unit, archive.c_str(), target.c_str());
+    CountingProgress unit;
+    int32_t result = quorvex::Extract(unit, archive.c_str(), target.c_str());
     quorvex::test::RemoveTree(target);
     if (result == 1) return {};
     return "result " + std::to_string(result) + " after " + std::to_string(unit.events) + " events";

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "payload/archive_reader.h"
-#include "payload/gbk.h"
+#include "text/gbk.h"
 #include "tools/sample_payload.h"
 #include "tools/zip_writer.h"
 

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "payload/archive_reader.h"
-#include "payload/gbk.h"
+#include "text/gbk.h"
 #include "payload/path_rules.h"
 #include "payload/payload_rules.h"
 #include "tools/pack_disk.h"
+#include "payload/zip_format.h"
 #include "tools/zip_writer.h"
 #ifdef _WIN32
 #include "win32/system_text.h"
@@ -27,7 +28,6 @@ namespace {
 
 namespace zw = quorvex::zipwriter;
 
-constexpr char kMainName[] = "Quorvex.exe";
 constexpr size_t kChunk = 256 << 10;
 // Compressed data held in memory per entry in flight; the rest waits in a spill file.
 constexpr size_t kMemoryCap = 1 << 20;
@@ -96,7 +96,7 @@ bool Collect(const std::string& path, const std::string& gbkFolder, const std::s
     }
     std::string gbk = gbkFolder + n.gbk + (n.item.kind == SourceItem::kFolder ? "/" : "");
     if (const char* reason = UnsafeNameReason(gbk, fs)) {
-      Refuse(itemPath, std::string("its name has ") + reason + ", which Windows would not write as it is");
+      Refuse(itemPath, std::string("its name has ") + reason + ", so the installer would not install it");
       ok = false;
       continue;
     }
@@ -236,21 +236,17 @@ class Writer {
   uint64_t position_ = 0;
 };
 
-std::string Header(uint32_t signature, const Entry& e, uint16_t method, uint32_t crc, uint64_t compressed,
-                   const std::string& extra) {
-  std::string h;
-  zw::PutLe32(h, signature);
-  if (signature == 0x02014B50) zw::PutLe16(h, kMadeBy);
-  zw::PutLe16(h, method == 8 ? 20 : 10);
-  zw::PutLe16(h, 0);  // no flags: above all not bit 11, the names are GBK
-  zw::PutLe16(h, method);
-  zw::PutLe32(h, e.dosTime);
-  zw::PutLe32(h, crc);
-  zw::PutLe32(h, static_cast<uint32_t>(compressed));
-  zw::PutLe32(h, static_cast<uint32_t>(e.size));
-  zw::PutLe16(h, static_cast<uint32_t>(e.gbk.size()));
-  zw::PutLe16(h, static_cast<uint32_t>(extra.size()));
-  return h;
+zw::RecordFields Fields(const Entry& e, uint16_t method, uint32_t crc, uint64_t compressed) {
+  zw::RecordFields f;
+  f.versionMadeBy = kMadeBy;
+  f.versionNeeded = method == zip::kDeflated ? zip::kVersionDeflated : zip::kVersionStored;
+  f.flags = 0;  // no flags: above all not the UTF-8 one, the names are GBK
+  f.method = method;
+  f.dosDateTime = e.dosTime;
+  f.crc = crc;
+  f.compressedSize = static_cast<uint32_t>(compressed);
+  f.uncompressedSize = static_cast<uint32_t>(e.size);
+  return f;
 }
 
 // The stored copy is read afresh; it must be the file the worker saw.
@@ -327,6 +323,97 @@ unsigned WorkerCount() {
   return std::clamp(n, 1u, 64u);
 }
 
+// The workers that deflate the files ahead of the writer, as far as the memory budget
+// allows: what a started entry may hold counts from its start, what a finished one holds
+// until it is written. The head entry always starts, so the run never waits on itself.
+class DeflatePool {
+ public:
+  DeflatePool(std::vector<Job>& jobs, const std::string& spillBeside) : jobs_(jobs) {
+    for (unsigned w = 0; w < WorkerCount() && w < jobs_.size(); ++w)
+      threads_.emplace_back([this, spillBeside] { Work(spillBeside); });
+  }
+  ~DeflatePool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+      wake_.notify_all();
+    }
+    for (std::thread& t : threads_) t.join();
+  }
+  DeflatePool(const DeflatePool&) = delete;
+  DeflatePool& operator=(const DeflatePool&) = delete;
+
+  // The writer's next job, once a worker has finished it.
+  void WaitFor(const Job& job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&] { return job.done; });
+  }
+  // The writer is done with the job: its memory goes back to the budget.
+  void Release(Job& job) {
+    size_t released = job.memory.size();
+    job.spill.reset();
+    std::string().swap(job.memory);
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ -= released;
+    ++taken_;
+    wake_.notify_all();
+  }
+
+ private:
+  bool MayStart() const {
+    return next_ == taken_ || (next_ < taken_ + kMaxAhead && held_ + kMemoryCap <= kMemoryBudget);
+  }
+  void Work(const std::string& spillBeside) {
+    for (;;) {
+      size_t i;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || MayStart(); });
+        if (stop_ || next_ >= jobs_.size()) return;
+        i = next_++;
+        held_ += kMemoryCap;
+      }
+      Compress(jobs_[i], spillBeside);
+      std::lock_guard<std::mutex> lock(mutex_);
+      held_ -= kMemoryCap - jobs_[i].memory.size();
+      jobs_[i].done = true;
+      finished_.notify_all();
+      wake_.notify_all();
+    }
+  }
+
+  std::vector<Job>& jobs_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  size_t next_ = 0, taken_ = 0;  // next job to start; jobs the writer has finished with
+  size_t held_ = 0;              // bytes of memory the jobs in flight hold or may come to
+  bool stop_ = false;
+};
+
+// One entry's local header and data; false on failure, with reported set when the
+// publisher has been told why.
+bool WriteEntry(Writer& writer, const Entry& e, const Job* job, const zw::RecordFields& fields,
+                const std::string& extra, bool& reported) {
+  if (job && !job->error.empty()) {
+    Refuse(e.path, job->error);
+    reported = true;
+    return false;
+  }
+  if (!writer.Put(zw::LocalHeader(fields, e.gbk, extra)) || !writer.Put(e.gbk) || !writer.Put(extra)) return false;
+  if (!job) return true;
+  if (job->stored) {
+    std::string error;
+    bool ok = CopyStored(writer, *job, error);
+    if (!error.empty()) {
+      Refuse(e.path, error);
+      reported = true;
+    }
+    return ok;
+  }
+  return job->spill ? CopySpill(writer, *job->spill) : writer.Put(job->memory);
+}
+
 // Writes the archive to temp, the entries in order; their data is deflated by workers.
 // made says whether the temporary file is this run's: one already there is not.
 bool WriteArchive(const std::vector<Entry>& entries, const std::string& temp, PackSummary& summary,
@@ -348,111 +435,38 @@ bool WriteArchive(const std::vector<Entry>& entries, const std::string& temp, Pa
     totalBytes += entries[i].size;
   }
 
-  // Workers run ahead of the writer as far as the memory budget allows: what a started
-  // entry may hold counts from its start, what a finished one holds until it is written.
-  // The head entry always starts, so the run never waits on itself.
-  const unsigned workers = WorkerCount();
-  std::mutex mutex;
-  std::condition_variable wake, finished;
-  size_t next = 0, taken = 0;  // next job to start; jobs the writer has finished with
-  size_t held = 0;             // bytes of memory the jobs in flight hold or may come to
-  bool stop = false;
-  auto mayStart = [&] {
-    return next == taken || (next < taken + kMaxAhead && held + kMemoryCap <= kMemoryBudget);
-  };
-  std::vector<std::thread> threads;
-  for (unsigned w = 0; w < workers && w < jobs.size(); ++w) {
-    threads.emplace_back([&] {
-      for (;;) {
-        size_t i;
-        {
-          std::unique_lock<std::mutex> lock(mutex);
-          wake.wait(lock, [&] { return stop || next >= jobs.size() || mayStart(); });
-          if (stop || next >= jobs.size()) return;
-          i = next++;
-          held += kMemoryCap;
-        }
-        Compress(jobs[i], temp);
-        std::lock_guard<std::mutex> lock(mutex);
-        held -= kMemoryCap - jobs[i].memory.size();
-        jobs[i].done = true;
-        finished.notify_all();
-        wake.notify_all();
-      }
-    });
-  }
-
   Writer writer(*output);
-  Progress progress(totalBytes, jobs.size());
-  std::string central, error;
+  std::string central;
   bool ok = true, reported = false;
-  uint64_t bytesDone = 0;
-  size_t filesDone = 0;
-  for (size_t i = 0; i < entries.size() && ok; ++i) {
-    const Entry& e = entries[i];
-    uint64_t ft = DosDateTimeToFileTime(e.dosTime);
-    std::string unicode = zw::UnicodePathBlock(e.gbk, e.utf8);
-    std::string centralExtra = zw::NtfsTimesBlock(ft, ft, ft) + unicode;
-    uint32_t offset = static_cast<uint32_t>(writer.position());
-    Job* job = e.folder ? nullptr : &jobs[jobOf[i]];
-    if (job) {
-      std::unique_lock<std::mutex> lock(mutex);
-      finished.wait(lock, [&] { return job->done; });
-    }
-    uint16_t method = job && !job->stored ? 8 : 0;
-    uint32_t crc = job ? job->crc : 0;
-    uint64_t compressed = !job ? 0 : job->stored ? e.size : job->compressedSize;
-    if (job && !job->error.empty()) {
-      Refuse(e.path, job->error);
-      ok = false;
-      reported = true;
-    } else if (!writer.Put(Header(0x04034B50, e, method, crc, compressed, unicode)) || !writer.Put(e.gbk) ||
-               !writer.Put(unicode)) {
-      ok = false;
-    } else if (job && job->stored) {
-      ok = CopyStored(writer, *job, error);
-      if (!error.empty()) {
-        Refuse(e.path, error);
-        reported = true;
-      }
-    } else if (job) {
-      ok = job->spill ? CopySpill(writer, *job->spill) : writer.Put(job->memory);
-    }
-    if (job) {
-      size_t released = job->memory.size();
-      job->spill.reset();
-      std::string().swap(job->memory);
-      bytesDone += e.size;
-      ++filesDone;
-      std::lock_guard<std::mutex> lock(mutex);
-      held -= released;
-      ++taken;
-      wake.notify_all();
-    }
-    std::string record = Header(0x02014B50, e, method, crc, compressed, centralExtra);
-    zw::PutLe16(record, 0);  // comment
-    zw::PutLe16(record, 0);  // disk
-    zw::PutLe16(record, 0);  // internal attributes
-    zw::PutLe32(record, ExternalAttributes(e));
-    zw::PutLe32(record, offset);
-    central += record + e.gbk + centralExtra;
-    progress.Update(bytesDone, filesDone);
-  }
   {
-    std::lock_guard<std::mutex> lock(mutex);
-    stop = true;
-    wake.notify_all();
+    DeflatePool pool(jobs, temp);
+    Progress progress(totalBytes, jobs.size());
+    uint64_t bytesDone = 0;
+    size_t filesDone = 0;
+    for (size_t i = 0; i < entries.size() && ok; ++i) {
+      const Entry& e = entries[i];
+      uint64_t ft = DosDateTimeToFileTime(e.dosTime);
+      std::string unicode = zw::UnicodePathBlock(e.gbk, e.utf8);
+      std::string centralExtra = zw::NtfsTimesBlock(ft, ft, ft) + unicode;
+      uint32_t offset = static_cast<uint32_t>(writer.position());
+      Job* job = e.folder ? nullptr : &jobs[jobOf[i]];
+      if (job) pool.WaitFor(*job);
+      uint16_t method = job && !job->stored ? zip::kDeflated : zip::kStored;
+      uint64_t compressed = !job ? 0 : job->stored ? e.size : job->compressedSize;
+      zw::RecordFields fields = Fields(e, method, job ? job->crc : 0, compressed);
+      ok = WriteEntry(writer, e, job, fields, unicode, reported);
+      if (job) {
+        pool.Release(*job);
+        bytesDone += e.size;
+        ++filesDone;
+      }
+      central += zw::CentralHeader(fields, e.gbk, centralExtra, ExternalAttributes(e), offset) + e.gbk + centralExtra;
+      progress.Update(bytesDone, filesDone);
+    }
   }
-  for (std::thread& t : threads) t.join();
   if (ok) {
-    std::string end;
-    zw::PutLe32(end, 0x06054B50);
-    zw::PutLe32(end, 0);  // this disk, the directory's disk
-    zw::PutLe16(end, static_cast<uint32_t>(entries.size()));
-    zw::PutLe16(end, static_cast<uint32_t>(entries.size()));
-    zw::PutLe32(end, static_cast<uint32_t>(central.size()));
-    zw::PutLe32(end, static_cast<uint32_t>(writer.position()));
-    zw::PutLe16(end, 0);
+    std::string end = zw::EndRecord(static_cast<uint32_t>(entries.size()), static_cast<uint32_t>(central.size()),
+                                    static_cast<uint32_t>(writer.position()));
     ok = writer.Put(central) && writer.Put(end);
   }
   if (writer.position() >= kArchiveLimit) {

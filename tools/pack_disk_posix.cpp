@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "payload/gbk.h"
+#include "text/gbk.h"
 #include "tools/pack_disk.h"
 
 namespace quorvex::pack {

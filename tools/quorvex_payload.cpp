@@ -13,7 +13,7 @@
 #ifndef _WIN32
 #include "payload/fs_posix.h"
 #endif
-#include "payload/gbk.h"
+#include "text/gbk.h"
 #include "payload/payload_rules.h"
 #include "payload/x87.h"
 #include "tools/pack.h"
@@ -25,12 +25,11 @@ namespace {
 
 using namespace quorvex;
 
-class PrintingUnit final : public UnitHost {
+class PrintingProgress final : public ProgressListener {
  public:
-  bool UnitExists() const override { return true; }
-  EventOutcome RaiseEvent(int, const int32_t* arguments, size_t count) override {
-    if (count > 0) std::printf("%d\n", static_cast<int>(arguments[0]));
-    return EventOutcome{true, false, 0};
+  bool OnProgress(int32_t percentage) override {
+    std::printf("%d\n", static_cast<int>(percentage));
+    return false;
   }
 };
 
@@ -78,9 +77,9 @@ int Run(const Arguments& arguments) {
     return problems.empty() ? 0 : 1;
   }
   if (argc == 4 && argv[1] == "extract") {
-    PrintingUnit unit;
+    PrintingProgress progress;
     std::string archive = disk.Path(argv[2]), folder = disk.Path(argv[3]);
-    int32_t result = ExtractForUnit(unit, archive.c_str(), folder.c_str(), disk.fs);
+    int32_t result = Extract(progress, archive.c_str(), folder.c_str(), disk.fs);
     std::printf("result: %d\n", static_cast<int>(result));
     return result == 1 ? 0 : 1;
   }

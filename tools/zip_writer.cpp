@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "payload/zip_format.h"
+
 #include <stdexcept>
 
 namespace quorvex::zipwriter {
@@ -66,7 +68,7 @@ Entry File(const std::string& name, const std::string& data, uint16_t method,
 
 std::string NtfsTimesBlock(uint64_t modification, uint64_t access, uint64_t creation) {
   std::string b;
-  PutLe16(b, 0x000A);
+  PutLe16(b, zip::kNtfsTimesBlock);
   PutLe16(b, 32);
   PutLe32(b, 0);   // reserved
   PutLe16(b, 1);   // attribute tag 1: the three times
@@ -80,7 +82,7 @@ std::string NtfsTimesBlock(uint64_t modification, uint64_t access, uint64_t crea
 
 std::string UnicodePathBlock(const std::string& storedName, const std::string& utf8Name) {
   std::string b;
-  PutLe16(b, 0x7075);
+  PutLe16(b, zip::kUnicodePathBlock);
   PutLe16(b, static_cast<uint32_t>(5 + utf8Name.size()));
   b.push_back(1);  // version
   PutLe32(b, Crc32(storedName));
@@ -90,11 +92,61 @@ std::string UnicodePathBlock(const std::string& storedName, const std::string& u
 
 std::string ExtendedTimestampBlock(uint8_t flags, const std::vector<int32_t>& times) {
   std::string b;
-  PutLe16(b, 0x5455);
+  PutLe16(b, zip::kExtendedTimestampBlock);
   PutLe16(b, static_cast<uint32_t>(1 + 4 * times.size()));
   b.push_back(static_cast<char>(flags));
   for (int32_t t : times) PutLe32(b, static_cast<uint32_t>(t));
   return b;
+}
+
+std::string LocalHeader(const RecordFields& f, const std::string& name, const std::string& extra) {
+  std::string h;
+  PutLe32(h, zip::kLocalHeaderSignature);
+  PutLe16(h, f.versionNeeded);
+  PutLe16(h, f.flags);
+  PutLe16(h, f.method);
+  PutLe32(h, f.dosDateTime);
+  PutLe32(h, f.crc);
+  PutLe32(h, f.compressedSize);
+  PutLe32(h, f.uncompressedSize);
+  PutLe16(h, static_cast<uint32_t>(name.size()));
+  PutLe16(h, static_cast<uint32_t>(extra.size()));
+  return h;
+}
+
+std::string CentralHeader(const RecordFields& f, const std::string& name, const std::string& extra,
+                          uint32_t externalAttributes, uint32_t localOffset) {
+  std::string h;
+  PutLe32(h, zip::kCentralHeaderSignature);
+  PutLe16(h, f.versionMadeBy);
+  PutLe16(h, f.versionNeeded);
+  PutLe16(h, f.flags);
+  PutLe16(h, f.method);
+  PutLe32(h, f.dosDateTime);
+  PutLe32(h, f.crc);
+  PutLe32(h, f.compressedSize);
+  PutLe32(h, f.uncompressedSize);
+  PutLe16(h, static_cast<uint32_t>(name.size()));
+  PutLe16(h, static_cast<uint32_t>(extra.size()));
+  PutLe16(h, 0);  // comment length
+  PutLe16(h, 0);  // disk number
+  PutLe16(h, 0);  // internal attributes
+  PutLe32(h, externalAttributes);
+  PutLe32(h, localOffset);
+  return h;
+}
+
+std::string EndRecord(uint32_t entries, uint32_t centralSize, uint32_t centralOffset) {
+  std::string h;
+  PutLe32(h, zip::kEndRecordSignature);
+  PutLe16(h, 0);  // this disk
+  PutLe16(h, 0);  // the directory's disk
+  PutLe16(h, entries);
+  PutLe16(h, entries);
+  PutLe32(h, centralSize);
+  PutLe32(h, centralOffset);
+  PutLe16(h, 0);  // no comment
+  return h;
 }
 
 std::string Build(const std::vector<Entry>& entries, Layout* layout) {
@@ -109,50 +161,16 @@ std::string Build(const std::vector<Entry>& entries, Layout* layout) {
     local.localOffsets.push_back(offset);
 
     const std::string& localName = e.localName ? *e.localName : e.name;
-    PutLe32(out, 0x04034B50);
-    PutLe16(out, e.versionNeeded);
-    PutLe16(out, e.flags);
-    PutLe16(out, e.localMethod.value_or(e.method));
-    PutLe32(out, e.dosDateTime);
-    PutLe32(out, crc);
-    PutLe32(out, csize);
-    PutLe32(out, usize);
-    PutLe16(out, static_cast<uint32_t>(localName.size()));
-    PutLe16(out, static_cast<uint32_t>(e.localExtra.size()));
-    out += localName;
-    out += e.localExtra;
-    out += payload;
-
-    PutLe32(central, 0x02014B50);
-    PutLe16(central, e.versionMadeBy);
-    PutLe16(central, e.versionNeeded);
-    PutLe16(central, e.flags);
-    PutLe16(central, e.method);
-    PutLe32(central, e.dosDateTime);
-    PutLe32(central, crc);
-    PutLe32(central, csize);
-    PutLe32(central, usize);
-    PutLe16(central, static_cast<uint32_t>(e.name.size()));
-    PutLe16(central, static_cast<uint32_t>(e.centralExtra.size()));
-    PutLe16(central, 0);  // comment length
-    PutLe16(central, 0);  // disk number
-    PutLe16(central, 0);  // internal attributes
-    PutLe32(central, e.externalAttributes);
-    PutLe32(central, offset);
-    central += e.name;
-    central += e.centralExtra;
+    RecordFields fields{e.versionMadeBy, e.versionNeeded, e.flags, e.method, e.dosDateTime, crc, csize, usize};
+    RecordFields localFields = fields;
+    localFields.method = e.localMethod.value_or(e.method);
+    out += LocalHeader(localFields, localName, e.localExtra) + localName + e.localExtra + payload;
+    central += CentralHeader(fields, e.name, e.centralExtra, e.externalAttributes, offset) + e.name + e.centralExtra;
   }
   local.centralOffset = static_cast<uint32_t>(out.size());
   out += central;
   local.endOffset = static_cast<uint32_t>(out.size());
-  PutLe32(out, 0x06054B50);
-  PutLe16(out, 0);
-  PutLe16(out, 0);
-  PutLe16(out, static_cast<uint32_t>(entries.size()));
-  PutLe16(out, static_cast<uint32_t>(entries.size()));
-  PutLe32(out, static_cast<uint32_t>(central.size()));
-  PutLe32(out, local.centralOffset);
-  PutLe16(out, 0);  // no comment
+  out += EndRecord(static_cast<uint32_t>(entries.size()), static_cast<uint32_t>(central.size()), local.centralOffset);
   if (layout) *layout = local;
   return out;
 }

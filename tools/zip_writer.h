@@ -43,6 +43,23 @@ Entry File(const std::string& name, const std::string& data, uint16_t method = 8
 
 std::string Build(const std::vector<Entry>& entries, Layout* layout = nullptr);
 
+// What the local and the central header of an entry both say.
+struct RecordFields {
+  uint16_t versionMadeBy = 0x001F;
+  uint16_t versionNeeded = 20;
+  uint16_t flags = 0;
+  uint16_t method = 8;
+  uint32_t dosDateTime = 0;
+  uint32_t crc = 0;
+  uint32_t compressedSize = 0;
+  uint32_t uncompressedSize = 0;
+};
+// The records, each followed by nothing: the caller appends the name and the extra field.
+std::string LocalHeader(const RecordFields& fields, const std::string& name, const std::string& extra);
+std::string CentralHeader(const RecordFields& fields, const std::string& name, const std::string& extra,
+                          uint32_t externalAttributes, uint32_t localOffset);
+std::string EndRecord(uint32_t entries, uint32_t centralSize, uint32_t centralOffset);
+
 std::string DeflateRaw(const std::string& data, int level = 6);
 uint32_t Crc32(const std::string& data);
 uint32_t DosDateTime(unsigned year, unsigned month, unsigned day, unsigned hour,

@@ -9,8 +9,8 @@
 
 #include "pages/shown_text_win32.h"
 #include "pages/units/kinds.h"
-#include "payload/gbk.h"
-#include "payload/gbk_chars.h"
+#include "text/gbk.h"
+#include "text/gbk_chars.h"
 #include "win32/owners.h"
 #include "win32/system_text.h"
 

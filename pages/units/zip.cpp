@@ -1,5 +1,9 @@
 // ZIP: the extractor's unit has no properties and a hidden window at its rectangle; its
-// command lives with the extractor.
+// command runs the extractor with the unit's progress event as its listener.
+#include "pages/units/zip.h"
+
+#include "pages/runtime.h"
+#include "pages/unit_progress.h"
 #include "pages/units/kinds.h"
 
 namespace quorvex::pages {
@@ -19,3 +23,13 @@ std::unique_ptr<Unit> MakeZip(LivePage& page, const UnitDescription& description
 }
 
 }  // namespace quorvex::pages
+
+namespace quorvex {
+
+int32_t ExtractArchive(int32_t page, const char* unit, const char* archivePath, const char* targetFolder) {
+  std::unique_ptr<UnitHost> host = runtime::ResolveUnit(page, unit);
+  UnitProgress progress(*host);
+  return Extract(progress, archivePath, targetFolder);
+}
+
+}  // namespace quorvex

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "pages/unit_host.h"
+#include "pages/unit_progress.h"
+#include "payload/extract_archive.h"
 
 namespace quorvex::test {
 
@@ -18,7 +20,7 @@ class RecordingUnit final : public UnitHost {
     return vanishAfterEvent == 0 || static_cast<int>(events.size()) < vanishAfterEvent;
   }
   EventOutcome RaiseEvent(int eventIndex, const int32_t* arguments, size_t count) override {
-    if (eventIndex != 1 || count != 1) {
+    if (eventIndex != pages::zip::kProgress || count != 1) {
       wrongCalls++;
       return {};
     }
@@ -29,5 +31,12 @@ class RecordingUnit final : public UnitHost {
   }
   int wrongCalls = 0;
 };
+
+// The extractor run as the ZIP unit's command runs it, with this unit's progress event.
+inline int32_t ExtractForUnit(UnitHost& unit, const char* archivePath, const char* targetFolder,
+                              FileSystem& fs = PlatformFileSystem()) {
+  UnitProgress progress(unit);
+  return Extract(progress, archivePath, targetFolder, fs);
+}
 
 }  // namespace quorvex::test

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "payload/file_system.h"
-#include "payload/gbk.h"
+#include "text/gbk.h"
 #include "tests/support/test_disk.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 #include "app/pictures/pictures.h"
 #include "pages/model.h"
 #include "pages/runtime.h"
-#include "payload/zip_unit.h"
+#include "pages/units/zip.h"
 #include "tests/support/test_disk.h"
 
 namespace quorvex::pages {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "payload/gbk_chars.h"
-#include "payload/gbk.h"
+#include "text/gbk_chars.h"
+#include "text/gbk.h"
 #include "win32/system_text.h"
 
 namespace quorvex::win32 {

@@ -1,12 +1,10 @@
-// The one walk over GBK text by whole characters: a lead byte of the file
-// system's code page and the byte after it are one character, so a trail byte 0x5C is never
-// a separator.
+// The one walk over GBK text by whole characters: a lead byte and the byte after it are one
+// character, so a trail byte 0x5C is never a separator.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-#include "payload/file_system.h"
 
 namespace quorvex {
 
@@ -23,9 +21,14 @@ struct GbkChar {
 class GbkChars {
  public:
   using LeadByteTest = bool (*)(unsigned char);
-  GbkChars(std::string_view text, const FileSystem& fs) : text_(text), fs_(&fs) {}
-  // For text of another source than the file system, with its own code page's test.
+  // With the lead-byte test of the text's code page.
   GbkChars(std::string_view text, LeadByteTest isLeadByte) : text_(text), isLeadByte_(isLeadByte) {}
+  // With the test of the text's source, anything with IsLeadByte(unsigned char).
+  template <typename Source>
+  GbkChars(std::string_view text, const Source& source)
+      : text_(text), source_(&source), sourceTest_([](const void* s, unsigned char byte) {
+          return static_cast<const Source*>(s)->IsLeadByte(byte);
+        }) {}
 
   class Iterator {
    public:
@@ -44,7 +47,7 @@ class GbkChars {
       const std::string_view text = chars_.text_;
       if (at >= text.size()) return 0;
       const auto byte = static_cast<unsigned char>(text[at]);
-      const bool lead = chars_.fs_ ? chars_.fs_->IsLeadByte(byte) : chars_.isLeadByte_(byte);
+      const bool lead = chars_.source_ ? chars_.sourceTest_(chars_.source_, byte) : chars_.isLeadByte_(byte);
       return lead && at + 1 < text.size() ? 2 : 1;
     }
 
@@ -58,8 +61,9 @@ class GbkChars {
 
  private:
   std::string_view text_;
-  const FileSystem* fs_ = nullptr;
   LeadByteTest isLeadByte_ = nullptr;
+  const void* source_ = nullptr;
+  bool (*sourceTest_)(const void*, unsigned char) = nullptr;
 };
 
 }  // namespace quorvex

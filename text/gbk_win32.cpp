@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "payload/gbk.h"
+#include "text/gbk.h"
 
 namespace quorvex {
 namespace {
