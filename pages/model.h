@@ -192,6 +192,9 @@ struct UnitDescription {
   bool visible = true;
   bool disabled = false;
   bool tabStop = false;
+  // GBK: what screen readers name a unit whose words are drawn in its pictures; nothing on
+  // screen shows it.
+  std::string spokenName;
   std::vector<Binding> bindings;
   std::vector<Setting> settings;
 

@@ -132,18 +132,23 @@ bool MakeUnit(LivePage& page, HWND window, size_t i, std::vector<std::unique_ptr
   return true;
 }
 
-// The tab stop after (or before) the unit that holds the focus, in page order, wrapping
-// round. The system's own walk does not enter containers unless they are control parents,
-// and a control parent would let the system's radio groups reach across containers.
+// The tab stop after (or before) the unit that holds the focus, wrapping round: the page's
+// own stops in page order, then the units a keyboard user must reach besides (the picture
+// buttons), in page order. The system's own walk does not enter containers unless they are
+// control parents, and a control parent would let the system's radio groups reach across
+// containers.
 HWND NextTabStop(const LivePage& page, HWND focus, bool back) {
   std::vector<HWND> stops;
   size_t current = SIZE_MAX;
-  for (const auto& unit : page.units) {
-    HWND w = unit->hwnd();
-    if (!w || !(GetWindowLongA(w, GWL_STYLE) & WS_TABSTOP) || !IsWindowVisible(w) || !IsWindowEnabled(w))
-      continue;
-    if (focus && (w == focus || IsChild(w, focus))) current = stops.size();
-    stops.push_back(w);
+  for (bool own : {true, false}) {
+    for (const auto& unit : page.units) {
+      HWND w = unit->hwnd();
+      if (!w || !IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
+      bool tabStop = (GetWindowLongA(w, GWL_STYLE) & WS_TABSTOP) != 0;
+      if (own ? !tabStop : tabStop || !unit->InKeyboardOrder()) continue;
+      if (focus && (w == focus || IsChild(w, focus))) current = stops.size();
+      stops.push_back(w);
+    }
   }
   if (stops.empty()) return nullptr;
   if (current == SIZE_MAX) return back ? stops.back() : stops.front();
@@ -162,7 +167,11 @@ bool PreTranslate(const MSG& msg) {
     SendMessageA(root, WM_CLOSE, 0, 0);
     return true;
   }
-  if (msg.wParam == VK_RETURN && !page->window->ReadNumber(kEnterMovesFocus)) return false;
+  if (msg.wParam == VK_RETURN) {
+    if (!page->window->ReadNumber(kEnterMovesFocus)) return false;
+    for (const auto& unit : page->units)
+      if (unit->hwnd() == msg.hwnd && unit->TakesEnter()) return false;
+  }
   bool back = msg.wParam == VK_TAB && (GetKeyState(VK_SHIFT) & 0x8000);
   if (HWND next = NextTabStop(*page, GetFocus(), back)) SetFocus(next);
   return true;

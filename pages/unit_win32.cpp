@@ -164,8 +164,8 @@ bool Unit::SetCursorForPointer() {
 bool Unit::CreateOwnWindow(HWND parent, DWORD style, DWORD exStyle) {
   RegisterOwnClass(OwnProc);
   const UnitDescription& d = description_;
-  HWND made = CreateWindowExW(exStyle, kOwnClass, L"", style | WS_CHILD | WS_CLIPSIBLINGS, d.left,
-                              d.top, d.width, d.height, parent, nullptr, GetModuleHandleW(nullptr), this);
+  HWND made = CreateWindowExW(exStyle, kOwnClass, ShownText(d.spokenName).c_str(), style | WS_CHILD | WS_CLIPSIBLINGS,
+                              d.left, d.top, d.width, d.height, parent, nullptr, GetModuleHandleW(nullptr), this);
   return made != nullptr;
 }
 

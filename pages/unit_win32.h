@@ -42,6 +42,11 @@ class Unit {
   // Messages the parent window passes on from this unit's window: WM_COMMAND,
   // WM_NOTIFY, WM_CTLCOLOR*, WM_DRAWITEM.
   virtual bool OnReflected(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // Kinds a keyboard user must reach that the page's own tab stops leave out: they follow
+  // those stops in the Tab order.
+  virtual bool InKeyboardOrder() const { return false; }
+  // A kind that acts on Enter itself rather than let the page move the focus.
+  virtual bool TakesEnter() const { return false; }
 
   EventOutcome Raise(int event, const int32_t* arguments = nullptr, size_t count = 0);
 
@@ -66,7 +71,8 @@ class Unit {
   // The window of a kind's own class is gone; the unit may be freed from here on.
   virtual void OnWindowGone() {}
 
-  // For own-class windows: CreateWindowEx with this unit bound at WM_NCCREATE.
+  // For own-class windows: CreateWindowEx with this unit bound at WM_NCCREATE; its window
+  // text is the description's spoken name.
   bool CreateOwnWindow(HWND parent, DWORD style, DWORD exStyle);
   // A standard control at the unit's place, bound to it (focus events, the mouse pointer),
   // in font or the default GUI font. A Unicode window, so that a caption is the

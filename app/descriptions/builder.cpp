@@ -12,6 +12,11 @@ UnitDescription TabStop(UnitDescription unit) {
   return unit;
 }
 
+UnitDescription Spoken(UnitDescription unit, const char* words) {
+  unit.spokenName = words;
+  return unit;
+}
+
 UnitDescription Hidden(UnitDescription unit) {
   unit.visible = false;
   return unit;

@@ -26,6 +26,8 @@ UnitDescription Declare(int32_t id, const char* name, Kind kind, const char* par
 UnitDescription TabStop(UnitDescription unit);
 // Not shown when the page loads.
 UnitDescription Hidden(UnitDescription unit);
+// The words a picture button shows in its picture, for screen readers.
+UnitDescription Spoken(UnitDescription unit, const char* words);
 // Stores a number for a kind property, in place of the one the shorthand gave.
 UnitDescription Set(UnitDescription unit, int index, int32_t number);
 

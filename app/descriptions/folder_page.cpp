@@ -15,10 +15,10 @@ const PageDescription& FolderPage() {
     p.id = kFolderPage;
     p.window = PageWindow("欢迎安装 Quorvex");
     p.units = {
-        Declare(301, kInstallButton, Kind::PicBtn, kContainer, {312, 216, 80, 30}, ButtonSettings(pic::FaceInstall()),
-                {{picBtn::kClick, NoArguments<app::OnFolderNext>}}),
-        Declare(302, kExitButton, Kind::PicBtn, kContainer, {16, 216, 80, 30}, ButtonSettings(pic::FaceExit()),
-                {{picBtn::kClick, NoArguments<app::ConfirmExit>}}),
+        Spoken(Declare(301, kInstallButton, Kind::PicBtn, kContainer, {312, 216, 80, 30}, ButtonSettings(pic::FaceInstall()),
+                {{picBtn::kClick, NoArguments<app::OnFolderNext>}}), "安装"),
+        Spoken(Declare(302, kExitButton, Kind::PicBtn, kContainer, {16, 216, 80, 30}, ButtonSettings(pic::FaceExit()),
+                {{picBtn::kClick, NoArguments<app::ConfirmExit>}}), "退出"),
         Declare(303, kQuestion, Kind::Label, kContainer, {16, 8, 312, 24},
                 LabelSettings("您希望将软件安装在哪里？（建议使用默认位置）")),
         Declare(304, kTimer, Kind::Timer, "", {208, 184, 26, 26}, {Number(timer::kInterval, 50)},

@@ -20,8 +20,8 @@ const PageDescription& ProgressPage() {
     p.units = {
         TabStop(Declare(401, kShortcutChoice, Kind::CheckBox, kContainer, {24, 144, 152, 24},
                         ButtonControlSettings("创建桌面快捷方式", true, true))),
-        Hidden(Declare(402, kFinishButton, Kind::PicBtn, kContainer, {312, 224, 80, 30}, ButtonSettings(pic::FaceFinish()),
-                       {{picBtn::kClick, NoArguments<app::OnFinish>}})),
+        Hidden(Spoken(Declare(402, kFinishButton, Kind::PicBtn, kContainer, {312, 224, 80, 30}, ButtonSettings(pic::FaceFinish()),
+                       {{picBtn::kClick, NoArguments<app::OnFinish>}}), "完成")),
         Declare(403, kCaption, Kind::Label, kContainer, {24, 112, 312, 24}, LabelSettings("")),
         Declare(404, kTimer, Kind::Timer, "", {176, 120, 26, 26}, {Number(timer::kInterval, 50)},
                 {{timer::kTick, NoArguments<app::OnProgressTimer>}}),

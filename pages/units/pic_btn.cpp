@@ -38,7 +38,17 @@ class PicBtn final : public Unit {
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     const Bitmap& shown = Shown();
     if (shown) DrawBitmap(dc, shown, RECT{0, 0, shown.width(), shown.height()});
+    // Only while it has the focus, which only the keyboard gives it: a page as first shown
+    // looks as it always has.
+    if (GetFocus() == hwnd_) {
+      RECT cue = client;
+      InflateRect(&cue, -3, -3);
+      DrawFocusRect(dc, &cue);
+    }
   }
+
+  bool InKeyboardOrder() const override { return true; }
+  bool TakesEnter() const override { return true; }
 
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
@@ -58,6 +68,17 @@ class PicBtn final : public Unit {
       case WM_LBUTTONUP:
         OnRelease(lParam);
         return 0;
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS:
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        break;
+      case WM_KEYDOWN:
+        // Space and Enter click it once; a held key repeats nothing.
+        if ((wParam == VK_SPACE || wParam == VK_RETURN) && !(lParam & (1 << 30)) && IsWindowEnabled(hwnd_)) {
+          Click();
+          return 0;
+        }
+        break;
     }
     return Unit::HandleMessage(message, wParam, lParam);
   }
@@ -89,11 +110,12 @@ class PicBtn final : public Unit {
       if (IsPush()) SetState(kNormal);
       return;
     }
-    if (IsPush()) {
-      SetState(kNormal);
-    } else {
-      WriteNumber(kPressedState, Number(kPressedState) ? 0 : 1);
-    }
+    if (IsPush()) SetState(kNormal);
+    Click();
+  }
+
+  void Click() {
+    if (!IsPush()) WriteNumber(kPressedState, Number(kPressedState) ? 0 : 1);
     Raise(picBtn::kClick);
   }
 

@@ -30,6 +30,30 @@ class StandardButton final : public Unit {
     return true;
   }
 
+  // The arrow keys move among the radio buttons of one parent, choosing each, as a radio
+  // group does in a dialog.
+  bool FilterControlMessage(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override {
+    if (!radio_ || message != WM_KEYDOWN) return false;
+    int step = wParam == VK_RIGHT || wParam == VK_DOWN ? 1 : wParam == VK_LEFT || wParam == VK_UP ? -1 : 0;
+    if (!step) return false;
+    std::vector<HWND> group;
+    size_t at = 0;
+    for (const auto& other : page().units) {
+      HWND w = other->hwnd();
+      if (other->kind() != Kind::RadioBox || !w || GetParent(w) != GetParent(hwnd_)) continue;
+      if (w != hwnd_ && (!IsWindowVisible(w) || !IsWindowEnabled(w))) continue;
+      if (w == hwnd_) at = group.size();
+      group.push_back(w);
+    }
+    HWND next = group[(at + group.size() + static_cast<size_t>(step)) % group.size()];
+    if (next != hwnd_) {
+      SetFocus(next);
+      SendMessageW(next, BM_CLICK, 0, 0);
+    }
+    *result = 0;
+    return true;
+  }
+
   bool OnReflected(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override {
     if (message == WM_COMMAND) {
       if (HIWORD(wParam) != BN_CLICKED) return false;

@@ -554,6 +554,49 @@ class Installer(unittest.TestCase):
         self.check_installed_tree(self.folder)
         self.close_shell_windows()
 
+    def test_the_whole_installation_from_the_keyboard_alone(self):
+        """No mouse event at all: Tab to each page's next button, the arrows for the classic
+        style, Enter and Space on the picture buttons. The picture buttons are named by their
+        words, for screen readers."""
+        shortcut = self.desktop() / pages.SHORTCUT
+        shortcut.unlink(missing_ok=True)
+        program, welcome = self.start()
+
+        def focused_on(page, title):
+            self.session.wait_until(
+                lambda: self.session.focus(page)["hwnd"] ==
+                next((c["hwnd"] for c in self.session.children(page) if c["title"] == title), -1),
+                f"the focus on {title!r}", timeout=5, seen=lambda: f"focus on {self.session.focus(page)}")
+
+        self.session.key("Tab", window=welcome)
+        focused_on(welcome, "下一步")
+        self.session.key("Return", window=welcome)
+        style = pages.wait(self.session, program, pages.STYLE)
+        self.session.key("Tab", window=style)
+        focused_on(style, "2.0风格")
+        self.session.key("Right", window=style)
+        focused_on(style, "经典风格")
+        self.session.wait_until(lambda: [c["check"] for c in self.session.children(style) if c["class"] == "Button"]
+                                == [0, 1], "the arrow to choose the classic style", timeout=5)
+        self.session.key("Tab", window=style)
+        focused_on(style, "下一步")
+        self.session.key("space", window=style)
+        folder = pages.wait(self.session, program, pages.FOLDER)
+        self.assertEqual(self.settings_text(), "[切换功能区]\r\n功能区状态=1\r\n")
+        self.session.key("Tab", "Tab", window=folder)
+        focused_on(folder, "安装")
+        self.session.key("Return", window=folder)
+        progress = pages.wait(self.session, program, pages.PROGRESS, timeout=60)
+        self.session.wait_pixel(progress, *pages.FINISH_FACE, pages.FACE, timeout=10)
+        self.session.key("Tab", "Tab", window=progress)
+        focused_on(progress, "完成")
+        self.session.key("space", window=progress)
+        self.assertEqual(program.wait(), 0)
+        self.check_installed_tree(self.folder)
+        expected = "Z:" + str(self.folder / pages.INSTALLED / "Quorvex.exe").replace("/", "\\")
+        self.assertEqual(self.shortcut_target(shortcut), expected)
+        self.close_shell_windows()
+
     def test_started_from_a_drive_root(self):
         # Started from elsewhere by a shell that was once in S:\上次: the environment holds
         # that remembered folder ("=S:"), which "S:" alone would name.

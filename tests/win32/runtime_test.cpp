@@ -442,7 +442,10 @@ TEST_F(RuntimeTest, TabReachesEveryTabStopInPageOrderContainersIncluded) {
   hidden.visible = false;
   UnitDescription disabled = stop(MakeUnit("选择框8", Kind::CheckBox, "", 120, 200, 100, 20));
   disabled.disabled = true;
-  Use({MakePage(kPageA, {stop(MakeUnit("单选框1", Kind::RadioBox, "", 8, 8, 100, 20,
+  // A picture button is no tab stop of the page's, but a keyboard user must reach it: it
+  // comes after the page's own stops, wherever it stands in the page.
+  Use({MakePage(kPageA, {MakeUnit("图形按钮1", Kind::PicBtn, "", 200, 170, 80, 30),
+                         stop(MakeUnit("单选框1", Kind::RadioBox, "", 8, 8, 100, 20,
                                        {Number(radioBox::kSelected, 1)})),
                          stop(MakeUnit("选择框1", Kind::CheckBox, "图片框1", 4, 4, 100, 20)),
                          stop(MakeUnit("选择框2", Kind::CheckBox, "图片框1", 4, 30, 100, 20), false), hidden,
@@ -451,8 +454,8 @@ TEST_F(RuntimeTest, TabReachesEveryTabStopInPageOrderContainersIncluded) {
   ASSERT_TRUE(rt::LoadPage(kPageA));
   HWND page = WindowOf(kPageA, "");
   HWND first = WindowOf(kPageA, "单选框1"), inside = ChildAt(WindowOf(kPageA, "图片框1"), 4, 4, 100),
-       last = WindowOf(kPageA, "单选框2");
-  ASSERT_TRUE(first && inside && last);
+       last = WindowOf(kPageA, "单选框2"), button = WindowOf(kPageA, "图形按钮1");
+  ASSERT_TRUE(first && inside && last && button);
   std::vector<HWND> seen;
   auto tab = [&](bool back) {
     return [&, back] {
@@ -474,7 +477,7 @@ TEST_F(RuntimeTest, TabReachesEveryTabStopInPageOrderContainersIncluded) {
               rt::DestroyPage(kPageA);
             }}},
           {kPageA});
-  EXPECT_EQ(seen, (std::vector<HWND>{inside, last, first, last, inside}));
+  EXPECT_EQ(seen, (std::vector<HWND>{inside, last, button, last, inside}));
   EXPECT_EQ(selected1, 1);
   EXPECT_EQ(selected2, 0);
 }
@@ -668,13 +671,19 @@ TEST_F(RuntimeTest, PictureButtonClicksOnlyWhenReleasedOverIt) {
   SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
   SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(12, 12));
   EXPECT_EQ(clicks(), 1);
+  // From the keyboard: Space and Enter click once each, a held key repeats nothing.
+  SendMessageA(button, WM_KEYDOWN, VK_SPACE, 1);
+  SendMessageA(button, WM_KEYDOWN, VK_SPACE, 1 | (1 << 30));
+  SendMessageA(button, WM_KEYDOWN, VK_RETURN, 1);
+  EXPECT_EQ(clicks(), 3);
   rt::WriteNumber(kPageA, "图形按钮1", kVisible, 0);
   EXPECT_EQ(rt::ReadNumber(kPageA, "图形按钮1", kVisible), 0);
   rt::WriteNumber(kPageA, "图形按钮1", kDisabled, 1);
   rt::WriteNumber(kPageA, "图形按钮1", kVisible, 1);
   SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
   SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
-  EXPECT_EQ(clicks(), 1) << "a disabled button does not click";
+  SendMessageA(button, WM_KEYDOWN, VK_SPACE, 1);
+  EXPECT_EQ(clicks(), 3) << "a disabled button does not click";
 }
 
 TEST_F(RuntimeTest, ZipUnitRaisesItsProgressEventWhileItsPageIsLoaded) {
