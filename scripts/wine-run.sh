@@ -29,6 +29,13 @@ for desktop in "$WINEPREFIX"/drive_c/users/*/Desktop; do
   if [ -L "$desktop" ]; then rm -f "$desktop" && mkdir -p "$desktop"; fi
 done
 
+# Windows draws the caption buttons with its Marlett font. Wine's own copy (fonts-wine)
+# lies beside Wine, where this Wine does not look; in the prefix's Fonts folder it is read.
+marlett=/usr/share/wine/fonts/marlett.ttf
+if [ -f "$marlett" ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts" && cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
+fi
+
 # The pages ask for 微软雅黑, which Wine lacks: it is to be drawn with the CJK face the
 # set-up installs. user.reg stores the value name escaped; a grep of it is the cheap check.
 # The server writes user.reg every 30 s, so a value set in the last minute and not yet

@@ -39,20 +39,6 @@ LOCALE = os.environ.get("QUORVEX_WINE_LOCALE", "zh_CN.UTF-8")
 CODE_PAGE = "gbk" if LOCALE.startswith("zh_CN") else "cp1252"
 
 
-# Under another code page the caption's close button is drawn by the system from its own
-# symbol font, which Wine finds or not by the locale: not the installer's to draw.
-MASKS = {} if CODE_PAGE == "gbk" else {name: [(380, 2, 400, 20)] for name in ("progress", "finished", "failed")}
-
-
-def masked(shot: Screenshot, boxes) -> Screenshot:
-    rgb = bytearray(shot.rgb)
-    for left, top, right, bottom in boxes:
-        for y in range(top, min(bottom, shot.height)):
-            for x in range(left, min(right, shot.width)):
-                rgb[3 * (y * shot.width + x) : 3 * (y * shot.width + x) + 3] = b"\0\0\0"
-    return Screenshot(shot.path, shot.width, shot.height, bytes(rgb))
-
-
 def payload_names() -> list[str]:
     """The sample payload's names, folders without their "/"."""
     archive = Path(os.environ.get("QUORVEX_SAMPLE_PAYLOAD", wine_gui.ROOT / "build" / "sample-payload.zip"))
@@ -127,8 +113,7 @@ class Pictures(unittest.TestCase):
                 print(f"wrote {reference}", flush=True)
                 return
             self.assertTrue(reference.is_file(), f"no reference {reference}: run {Path(__file__).name} --update")
-            boxes = MASKS.get(name, [])
-            differ = differences(masked(seen, boxes), masked(read_png(reference), boxes))
+            differ = differences(seen, read_png(reference))
             if differ:
                 diff = self.session.artifacts / f"{name}-diff.png"
                 subprocess.run(["compare", str(seen.path), str(reference), str(diff)], capture_output=True)
