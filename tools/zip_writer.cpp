@@ -99,9 +99,10 @@ std::string ExtendedTimestampBlock(uint8_t flags, const std::vector<int32_t>& ti
   return b;
 }
 
-std::string LocalHeader(const RecordFields& f, const std::string& name, const std::string& extra) {
-  std::string h;
-  PutLe32(h, zip::kLocalHeaderSignature);
+namespace {
+
+// What both headers carry, from the version needed to the extra field's length.
+void PutSharedFields(std::string& h, const RecordFields& f, const std::string& name, const std::string& extra) {
   PutLe16(h, f.versionNeeded);
   PutLe16(h, f.flags);
   PutLe16(h, f.method);
@@ -111,6 +112,14 @@ std::string LocalHeader(const RecordFields& f, const std::string& name, const st
   PutLe32(h, f.uncompressedSize);
   PutLe16(h, static_cast<uint32_t>(name.size()));
   PutLe16(h, static_cast<uint32_t>(extra.size()));
+}
+
+}  // namespace
+
+std::string LocalHeader(const RecordFields& f, const std::string& name, const std::string& extra) {
+  std::string h;
+  PutLe32(h, zip::kLocalHeaderSignature);
+  PutSharedFields(h, f, name, extra);
   return h;
 }
 
@@ -119,15 +128,7 @@ std::string CentralHeader(const RecordFields& f, const std::string& name, const 
   std::string h;
   PutLe32(h, zip::kCentralHeaderSignature);
   PutLe16(h, f.versionMadeBy);
-  PutLe16(h, f.versionNeeded);
-  PutLe16(h, f.flags);
-  PutLe16(h, f.method);
-  PutLe32(h, f.dosDateTime);
-  PutLe32(h, f.crc);
-  PutLe32(h, f.compressedSize);
-  PutLe32(h, f.uncompressedSize);
-  PutLe16(h, static_cast<uint32_t>(name.size()));
-  PutLe16(h, static_cast<uint32_t>(extra.size()));
+  PutSharedFields(h, f, name, extra);
   PutLe16(h, 0);  // comment length
   PutLe16(h, 0);  // disk number
   PutLe16(h, 0);  // internal attributes
