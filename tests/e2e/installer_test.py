@@ -5,6 +5,7 @@ import calendar
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import threading
@@ -167,6 +168,18 @@ class Installer(unittest.TestCase):
         target = re.search(r"Local path\s*:\s*(.*)", info)
         self.assertIsNotNone(target, info)
         return target.group(1).strip()
+
+    def shortcut_header(self, shortcut):
+        """The fields of the shell-link header (its first 76 bytes, as the format lays them
+        out) that the shortcut sets, SW_SHOW, or must leave unset."""
+        data = shortcut.read_bytes()
+        self.assertGreaterEqual(len(data), 76)
+        self.assertEqual(struct.unpack_from("<I", data, 0)[0], 0x4C, "a shell-link header")
+        flags = struct.unpack_from("<I", data, 20)[0]
+        icon_index, show, hot_key = struct.unpack_from("<iIH", data, 56)
+        return {"show command": show, "hot key": hot_key, "icon index": icon_index,
+                "description": bool(flags & 0x04), "working folder": bool(flags & 0x10),
+                "arguments": bool(flags & 0x20), "icon location": bool(flags & 0x40)}
 
     def finish_and_end(self, program, progress):
         self.session.wait_pixel(progress, *pages.FINISH_FACE, pages.FACE, timeout=10)
@@ -409,6 +422,10 @@ class Installer(unittest.TestCase):
         self.assertEqual(target.group(1).strip(), expected, info)
         for absent in ("Description", "Command line arguments", "Working directory"):
             self.assertNotIn(absent, info)
+        # Read from the file itself as well: lnkinfo shows no show command and no icon.
+        self.assertEqual(self.shortcut_header(shortcut),
+                         {"show command": 5, "hot key": 0, "icon index": 0, "description": False,
+                          "working folder": False, "arguments": False, "icon location": False})
         shell = self.session.window(pages.INSTALLED)
         self.assertNotEqual(shell["pid"], program.pid, "a shell window of the installed folder")
         self.session.probe.call("close", shell["hwnd"])
