@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/descriptions/builder.h"
+#include "app/descriptions/descriptions.h"
 #include "app/pictures/pictures.h"
 #include "pages/model.h"
 #include "pages/runtime.h"
@@ -632,6 +633,55 @@ TEST_F(RuntimeTest, SlowTickHandlerGetsNoBurstOfQueuedTicks) {
   for (size_t i = 1; i < ticksBeforeStop; ++i)
     EXPECT_GE(log_.tickTimes[i] - log_.tickTimes[i - 1], 290u) << "tick " << i << " came in a burst";
   EXPECT_LE(ticksAfterStop, ticksBeforeStop + 1) << "a stopped timer ticked on";
+}
+
+// The installer's own pages, without their handlers: the pointer is the hand over each
+// picture button and the arrow over everything else, as the descriptions say.
+BOOL CALLBACK CollectVisible(HWND w, LPARAM p) {
+  if (IsWindowVisible(w)) reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+  return TRUE;
+}
+
+TEST_F(RuntimeTest, ThePointerIsTheHandOverPictureButtonsAndTheArrowElsewhere) {
+  std::vector<PageDescription> pages;
+  for (const PageDescription* d : InstallerPages()) {
+    PageDescription copy = *d;
+    copy.window.bindings.clear();
+    for (UnitDescription& u : copy.units) u.bindings.clear();
+    pages.push_back(copy);
+  }
+  Use(pages);
+  const HCURSOR hand = LoadCursorA(nullptr, MAKEINTRESOURCEA(32649)), arrow = LoadCursorA(nullptr, IDC_ARROW);
+  for (const PageDescription& page : pages_) {
+    SCOPED_TRACE(page.id);
+    std::vector<std::string> buttons;
+    for (const UnitDescription& u : page.units)
+      if (u.kind == Kind::PicBtn) buttons.push_back(u.spokenName);
+    ASSERT_FALSE(buttons.empty());
+    ASSERT_TRUE(rt::LoadPage(page.id));
+    // The finish button too, which its page shows only at the end.
+    for (const UnitDescription& u : page.units)
+      if (u.kind == Kind::PicBtn) rt::WriteNumber(page.id, u.name.c_str(), kVisible, 1);
+    std::string title = page.window.TextOf(window::kTitle);
+    HWND window = nullptr;
+    TitleSearch search{GetCurrentProcessId(), title.c_str(), &window};
+    EnumWindows(FindTitled, reinterpret_cast<LPARAM>(&search));
+    ASSERT_NE(window, nullptr);
+    std::vector<HWND> shown{window};
+    EnumChildWindows(window, CollectVisible, reinterpret_cast<LPARAM>(&shown));
+    size_t hands = 0;
+    for (HWND w : shown) {
+      char text[64] = {};
+      GetWindowTextA(w, text, sizeof text);
+      bool button = std::find(buttons.begin(), buttons.end(), std::string(text)) != buttons.end();
+      SetCursor(nullptr);
+      SendMessageW(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+      EXPECT_EQ(GetCursor(), button ? hand : arrow) << "over \"" << text << "\"";
+      hands += button;
+    }
+    EXPECT_EQ(hands, buttons.size()) << "every picture button was looked at";
+    rt::DestroyPage(page.id, true);
+  }
 }
 
 // The transparent colour cuts its pixels out of the button's shape: the page background
