@@ -5,11 +5,12 @@
 
 #include "app/handlers.h"
 #include "pages/runtime.h"
+#include "text/gbk.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Every text of the pages is GBK. A Western XP without East Asian support lacks code page
   // 936, and each page would be blank: say why, in the one language every system shows.
-  if (!IsValidCodePage(936)) {
+  if (!IsValidCodePage(quorvex::kGbkCodePage)) {
     MessageBoxW(nullptr,
                 L"Quorvex Setup needs East Asian language support, which this Windows does not have.\r\n\r\n"
                 L"Install the files for East Asian languages (Control Panel, Regional and Language Options, "

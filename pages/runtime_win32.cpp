@@ -444,11 +444,11 @@ int MessageLoop() {
   wchar_t text[256], title[8];
   int length = 0;
   for (const char* part : {"运行时出错!\r\n\r\n错误信息：", detail ? detail : "", "\r\n"}) {
-    int got = MultiByteToWideChar(pages::kTextCodePage, 0, part, -1, text + length, 255 - length);
+    int got = MultiByteToWideChar(kGbkCodePage, 0, part, -1, text + length, 255 - length);
     if (got > 0) length += got - 1;  // the terminator is written once, at the end
   }
   text[length] = L'\0';
-  MultiByteToWideChar(pages::kTextCodePage, 0, "错误", -1, title, 8);
+  MultiByteToWideChar(kGbkCodePage, 0, "错误", -1, title, 8);
   MessageBoxW(nullptr, text, title, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
   ExitProcess(static_cast<UINT>(-1));
 }

@@ -7,8 +7,6 @@
 
 namespace quorvex::pages {
 
-constexpr unsigned kTextCodePage = 936;
-
 std::wstring ShownText(const std::string& text);
 std::string ModelText(const std::wstring& shown);
 

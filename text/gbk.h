@@ -6,6 +6,9 @@
 
 namespace quorvex {
 
+// Windows' code page of GBK, as the system's conversions name it.
+constexpr unsigned kGbkCodePage = 936;
+
 // Code page 936 takes these as the first byte of a two-byte character.
 constexpr bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 // And these as its second.

@@ -18,7 +18,7 @@ std::string Convert(const std::string& text, UINT from, UINT to) {
 
 }  // namespace
 
-std::string GbkToUtf8(const std::string& gbk) { return Convert(gbk, 936, CP_UTF8); }
-std::string Utf8ToGbk(const std::string& utf8) { return Convert(utf8, CP_UTF8, 936); }
+std::string GbkToUtf8(const std::string& gbk) { return Convert(gbk, kGbkCodePage, CP_UTF8); }
+std::string Utf8ToGbk(const std::string& utf8) { return Convert(utf8, CP_UTF8, kGbkCodePage); }
 
 }  // namespace quorvex

@@ -8,9 +8,11 @@
 
 #include <string>
 
+#include "text/gbk.h"
+
 namespace quorvex::win32 {
 
-constexpr unsigned kGbkCodePage = 936;
+using ::quorvex::kGbkCodePage;
 
 // Bytes that form no character become what the code page makes of them.
 std::wstring Wide(const std::string& text, unsigned codePage);
