@@ -195,8 +195,10 @@ ReaderStatus ArchiveReader::GetEntry(int32_t index, ArchiveEntry& entry) {
 
 ReaderStatus ArchiveReader::ExtractEntryToFile(int32_t index, const std::string& outputPath) {
   ArchiveEntry entry;
+  outputFailed_ = false;
   if (ReaderStatus status = PrepareData(index, entry)) return status;
   auto output = fs_.CreateForWrite(outputPath, entry.attributes);
+  outputFailed_ = !output;
   if (!output) return kCannotOpen;
   if (ReaderStatus status = CopyData(output.get())) return status;
   output->SetTimes(entry.creationTime, entry.accessTime, entry.modificationTime);
@@ -229,7 +231,7 @@ ReaderStatus ArchiveReader::CopyData(WriteStream* output) {
     if (got < 0) failed = true;
     if (got <= 0) break;
     produced += static_cast<uint64_t>(got);
-    if (output && !output->Write(buffer_.data(), static_cast<size_t>(got))) failed = true;
+    if (output && !output->Write(buffer_.data(), static_cast<size_t>(got))) failed = outputFailed_ = true;
   }
   if (entryDataOpen_) {
     // minizip compares the CRC-32 only when the declared size was reached, and takes a

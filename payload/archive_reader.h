@@ -52,6 +52,9 @@ class ArchiveReader {
   // Writes a file entry; the output's folder must exist. The data is verified against
   // the entry's CRC-32 and declared size.
   ReaderStatus ExtractEntryToFile(int32_t index, const std::string& outputPath);
+  // Whether the last ExtractEntryToFile failed at its output file (not created, or not
+  // written in full) rather than at the archive.
+  bool OutputFailed() const { return outputFailed_; }
   // The same reading and verifying of a file entry's data, written nowhere.
   ReaderStatus VerifyEntryData(int32_t index);
   void Close();
@@ -80,6 +83,7 @@ class ArchiveReader {
   uint64_t declaredCount_ = 0;
   int32_t libraryIndex_ = -1;  // entry minizip stands on, -1 when unknown
   bool entryDataOpen_ = false;
+  bool outputFailed_ = false;
   Cached cache_;
   std::vector<unsigned char> extra_;
   std::vector<unsigned char> buffer_;

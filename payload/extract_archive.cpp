@@ -15,12 +15,14 @@ int32_t ProgressPercentage(int32_t current, int32_t total) {
 }
 
 int32_t Extract(ProgressListener& listener, const char* archivePath, const char* targetFolder,
-                FileSystem& fs) {
+                FileSystem& fs, ExtractFailure* why) {
   if (!archivePath || !targetFolder) return -1;
   ExtractionRun run(fs, [&listener](int32_t current, int32_t total, const std::string&) {
     return listener.OnProgress(ProgressPercentage(current, total));
   });
-  return run.Run(archivePath, targetFolder);
+  int32_t result = run.Run(archivePath, targetFolder);
+  if (why) *why = run.Failure();
+  return result;
 }
 
 }  // namespace quorvex

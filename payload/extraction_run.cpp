@@ -6,8 +6,9 @@
 
 namespace quorvex {
 
-bool CheckArchiveHeader(FileSystem& fs, const std::string& path) {
+bool CheckArchiveHeader(FileSystem& fs, const std::string& path, bool* opened) {
   auto stream = fs.OpenForRead(path);
+  if (opened) *opened = stream != nullptr;
   unsigned char header[32];
   if (!stream || stream->Read(header, sizeof header) != sizeof header) return false;
   if (zip::ReadLe32(header) != zip::kLocalHeaderSignature) return false;
@@ -21,22 +22,28 @@ void ExtractionRun::Notify() {
 }
 
 int32_t ExtractionRun::Run(const std::string& archivePath, const std::string& targetFolder) {
+  using Why = ExtractFailure;
   ArchiveReader reader(fs_);
-  auto failureExit = [&](int32_t code) {
+  failure_ = ExtractFailure();
+  auto failureExit = [&](int32_t code, Why::Kind kind, const std::string& path = std::string()) {
+    if (code != 1) failure_ = ExtractFailure{kind, path};
     current_ = total_;
     Notify();
     reader.Close();
     return code;
   };
 
-  if (!fs_.Exists(archivePath)) return failureExit(-1);
-  if (!fs_.Exists(targetFolder) && !MakeFolderPath(fs_, targetFolder)) return failureExit(0);
-  if (!CheckArchiveHeader(fs_, archivePath)) return failureExit(0);
-  if (reader.Open(archivePath) != kReaderOk) return failureExit(0);
+  if (!fs_.Exists(archivePath)) return failureExit(-1, Why::kArchiveUnreadable);
+  if (!fs_.Exists(targetFolder) && !MakeFolderPath(fs_, targetFolder))
+    return failureExit(0, Why::kTargetNotMade, targetFolder);
+  bool opened = false;
+  if (!CheckArchiveHeader(fs_, archivePath, &opened))
+    return failureExit(0, opened ? Why::kArchiveDamaged : Why::kArchiveUnreadable);
+  if (reader.Open(archivePath) != kReaderOk) return failureExit(0, Why::kArchiveUnreadable);
   total_ = CountEntries(reader);
   if (total_ < 0) {
     total_ = 0;
-    return failureExit(0);
+    return failureExit(0, Why::kArchiveDamaged);
   }
 
   for (int32_t i = 0;; ++i) {
@@ -45,21 +52,24 @@ int32_t ExtractionRun::Run(const std::string& archivePath, const std::string& ta
       // Only a run that reached the last entry of the directory is complete: an entry
       // that cannot be read leaves the rest of the archive unextracted.
       bool complete = i == total_ && static_cast<uint64_t>(total_) == reader.DeclaredEntryCount();
-      return failureExit(complete ? 1 : 0);
+      return failureExit(complete ? 1 : 0, Why::kArchiveDamaged);
     }
-    if (UnsafeNameReason(entry.name, fs_)) return failureExit(0);
+    if (UnsafeNameReason(entry.name, fs_)) return failureExit(0, Why::kArchiveDamaged);
     std::string outputPath = OutputPath(targetFolder, entry.name, fs_);
+    Why::Kind notWritten = entry.IsFolder() ? Why::kFolderNotMade : Why::kFileNotWritten;
     // What was already there is never written through: not a link, not a pipe.
     PathKind existing = OutputKind(fs_, targetFolder, entry.name);
-    if (existing == PathKind::kOther) return failureExit(0);
+    if (existing == PathKind::kOther) return failureExit(0, notWritten, outputPath);
     if (entry.IsFolder()) {
-      if (existing == PathKind::kAbsent && !MakeFolderPath(fs_, outputPath)) return failureExit(0);
+      if (existing == PathKind::kAbsent && !MakeFolderPath(fs_, outputPath))
+        return failureExit(0, notWritten, outputPath);
     } else {
       // A file entry never replaces or changes a folder.
-      if (existing == PathKind::kFolder) return failureExit(0);
+      if (existing == PathKind::kFolder) return failureExit(0, notWritten, outputPath);
       // Lets an existing read-only, hidden or system file be overwritten.
       if (existing == PathKind::kFile) fs_.SetNormalAttributes(outputPath);
-      if (reader.ExtractEntryToFile(i, outputPath) != kReaderOk) return failureExit(0);
+      if (reader.ExtractEntryToFile(i, outputPath) != kReaderOk)
+        return failureExit(0, reader.OutputFailed() ? notWritten : Why::kArchiveDamaged, outputPath);
       fs_.SetNormalAttributes(outputPath);
     }
     current_ = i;

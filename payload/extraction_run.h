@@ -5,13 +5,15 @@
 #include <functional>
 #include <string>
 
+#include "payload/extract_archive.h"
 #include "payload/file_system.h"
 
 namespace quorvex {
 
 // True when the file starts with a local file header whose first entry has a name (or,
-// with an empty name, at least 65,536 bytes of data).
-bool CheckArchiveHeader(FileSystem& fs, const std::string& path);
+// with an empty name, at least 65,536 bytes of data). *opened tells whether the file
+// could be opened at all.
+bool CheckArchiveHeader(FileSystem& fs, const std::string& path, bool* opened = nullptr);
 
 class ExtractionRun {
  public:
@@ -23,6 +25,8 @@ class ExtractionRun {
 
   // 1: completed or stopped on request; 0: failed; -1: the archive does not exist.
   int32_t Run(const std::string& archivePath, const std::string& targetFolder);
+  // Why the last run failed; kind kNone after one that did not.
+  const ExtractFailure& Failure() const { return failure_; }
 
  private:
   void Notify();
@@ -31,6 +35,7 @@ class ExtractionRun {
   ProgressSink sink_;
   bool stopRequested_ = false;
   std::string currentPath_;
+  ExtractFailure failure_;
   int32_t total_ = 0;
   int32_t current_ = 0;
 };

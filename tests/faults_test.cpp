@@ -83,6 +83,8 @@ class FaultyFileSystem final : public FileSystem {
 
 const std::string kBig(3000, 'a');
 
+using Why = ExtractFailure;
+
 struct Row {
   const char* what;
   Faults faults;
@@ -91,19 +93,33 @@ struct Row {
   int64_t bigSize;    // size of top\a.txt afterwards, -1 when absent
   bool smallPresent;  // top\b.txt complete
   bool topPresent;
+  Why::Kind why = Why::kNone;
+  const char* whyPath = "";  // in the target; "." the target itself
+  bool bigDamaged = false;   // top\a.txt's CRC-32 stored wrong
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.what; }
 
 const Row kRows[] = {
     {"nothing fails", {}, 1, {0, 33, 66, 100}, 3000, true, true},
-    {"the archive cannot be opened", {1, 0, 0, -1, false, false}, 0, {0}, -1, false, false},
-    {"the target folder cannot be made", {0, 1, 0, -1, false, false}, 0, {0}, -1, false, false},
-    {"a folder entry cannot be made", {0, 2, 0, -1, false, false}, 0, {100}, -1, false, false},
-    {"the first file cannot be created", {0, 0, 1, -1, false, false}, 0, {0, 100}, -1, false, true},
-    {"writing the first file fails at byte 1000", {0, 0, 0, 1000, false, false}, 0, {0, 100}, 1000, false, true},
-    {"writing the first file fails at once", {0, 0, 0, 0, false, false}, 0, {0, 100}, 0, false, true},
-    {"the second file cannot be created", {0, 0, 2, -1, false, false}, 0, {0, 33, 100}, 3000, false, true},
+    {"the archive cannot be opened", {1, 0, 0, -1, false, false}, 0, {0}, -1, false, false,
+     Why::kArchiveUnreadable},
+    {"the archive cannot be opened a second time", {2, 0, 0, -1, false, false}, 0, {0}, -1, false, false,
+     Why::kArchiveUnreadable},
+    {"the target folder cannot be made", {0, 1, 0, -1, false, false}, 0, {0}, -1, false, false,
+     Why::kTargetNotMade, "."},
+    {"a folder entry cannot be made", {0, 2, 0, -1, false, false}, 0, {100}, -1, false, false,
+     Why::kFolderNotMade, "top\\"},
+    {"the first file cannot be created", {0, 0, 1, -1, false, false}, 0, {0, 100}, -1, false, true,
+     Why::kFileNotWritten, "top\\a.txt"},
+    {"writing the first file fails at byte 1000", {0, 0, 0, 1000, false, false}, 0, {0, 100}, 1000, false, true,
+     Why::kFileNotWritten, "top\\a.txt"},
+    {"writing the first file fails at once", {0, 0, 0, 0, false, false}, 0, {0, 100}, 0, false, true,
+     Why::kFileNotWritten, "top\\a.txt"},
+    {"the second file cannot be created", {0, 0, 2, -1, false, false}, 0, {0, 33, 100}, 3000, false, true,
+     Why::kFileNotWritten, "top\\b.txt"},
+    {"the first file's data is damaged", {}, 0, {0, 100}, 3000, false, true, Why::kArchiveDamaged,
+     "top\\a.txt", true},
     {"file times cannot be set: ignored", {0, 0, 0, -1, true, false}, 1, {0, 33, 66, 100}, 3000, true, true},
     {"attributes cannot be reset: ignored", {0, 0, 0, -1, false, true}, 1, {0, 33, 66, 100}, 3000, true, true},
 };
@@ -114,12 +130,17 @@ TEST_P(FileSystemFaults, EndTheRunAsTheTableSays) {
   const Row& row = GetParam();
   test::TempFolder tmp;
   std::string archive = tmp / "a.zip", target = tmp / "target";
-  test::WriteBytes(archive, zw::Build({zw::Folder("top/"), zw::File("top/a.txt", kBig),
-                                      zw::File("top/b.txt", "bravo", 0)}));
+  zw::Entry bigEntry = zw::File("top/a.txt", kBig);
+  if (row.bigDamaged) bigEntry.crc = zw::Crc32(kBig) ^ 1;
+  test::WriteBytes(archive, zw::Build({zw::Folder("top/"), bigEntry, zw::File("top/b.txt", "bravo", 0)}));
   FaultyFileSystem fs(row.faults);
   test::RecordingUnit unit;
-  EXPECT_EQ(ExtractForUnit(unit, archive.c_str(), target.c_str(), fs), row.result);
+  Why why{Why::kArchiveDamaged, "stale"};
+  EXPECT_EQ(ExtractForUnit(unit, archive.c_str(), target.c_str(), fs, &why), row.result);
   EXPECT_EQ(unit.events, row.events);
+  EXPECT_EQ(why.kind, row.why);
+  std::string whyPath = !*row.whyPath ? "" : std::string(row.whyPath) == "." ? target : target + "\\" + row.whyPath;
+  EXPECT_EQ(why.path, whyPath);
   EXPECT_EQ(Inspect(target + "\\top").folder, row.topPresent);
   test::Facts big = Inspect(target + "\\top\\a.txt");
   EXPECT_EQ(big.exists ? static_cast<int64_t>(big.size) : -1, row.bigSize);

@@ -48,11 +48,13 @@ struct Room {
   struct Outcome {
     int32_t result;
     Events events;
+    ExtractFailure why;
   };
   Outcome Extract() {
     test::RecordingUnit unit;
-    int32_t result = ExtractForUnit(unit, archive.c_str(), target.c_str());
-    return {result, unit.events};
+    ExtractFailure why;
+    int32_t result = ExtractForUnit(unit, archive.c_str(), target.c_str(), PlatformFileSystem(), &why);
+    return {result, unit.events, why};
   }
   std::string In(const std::string& relative) const { return target + "\\" + relative; }
 };
@@ -322,6 +324,8 @@ TEST_P(HostileArchives, EndAsExpectedAndTouchNothingOutside) {
   Room::Outcome out = room.Extract();
   EXPECT_EQ(out.result, row.result);
   EXPECT_EQ(out.events, row.events);
+  // A failed run says why; a complete one says nothing.
+  EXPECT_EQ(out.why.kind == ExtractFailure::kNone, out.result == 1) << out.why.kind;
   for (const auto& [name, content] : row.files) {
     EXPECT_TRUE(Inspect(room.In(name)).exists) << name;
     EXPECT_EQ(test::ReadBytes(room.In(name)), content) << name;
@@ -356,6 +360,7 @@ TEST(HostileArchives, TruncatedAnywhereFailsAtOnce) {
     Room::Outcome out = room.Extract();
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.events, (Events{0}));
+    EXPECT_EQ(out.why.kind, ExtractFailure::kArchiveDamaged);
     EXPECT_EQ(test::ListTree(room.target), std::vector<std::string>{});
     EXPECT_EQ(room.Outside(), room.before);
   }

@@ -34,9 +34,9 @@ class RecordingUnit final : public UnitHost {
 
 // The extractor run as the ZIP unit's command runs it, with this unit's progress event.
 inline int32_t ExtractForUnit(UnitHost& unit, const char* archivePath, const char* targetFolder,
-                              FileSystem& fs = PlatformFileSystem()) {
+                              FileSystem& fs = PlatformFileSystem(), ExtractFailure* why = nullptr) {
   UnitProgress progress(unit);
-  return Extract(progress, archivePath, targetFolder, fs);
+  return Extract(progress, archivePath, targetFolder, fs, why);
 }
 
 }  // namespace quorvex::test
