@@ -23,19 +23,44 @@ Outcome outcome = Outcome::Running;
 
 std::string TempArchive() { return runtime::JoinTexts({runtime::RunDirectory(), kArchiveName}); }
 
+// The failure caption, and below it why, in words a user can act on: a path keeps its end.
+// The check box goes, as nothing more will happen; the bar stays where the run left it.
+void ShowFailure(const std::string& why, const std::string& path = std::string()) {
+  std::string line = runtime::FitAtFront(kProgressPage, progressUnits::kCaption, why, path);
+  // Two lines, down over the check box's place.
+  runtime::WriteNumber(kProgressPage, progressUnits::kCaption, pages::kHeight, 48);
+  runtime::WriteText(kProgressPage, progressUnits::kCaption, pages::label::kCaption,
+                     runtime::JoinTexts({"Quorvex 安装失败！\r\n", line}));
+  runtime::WriteNumber(kProgressPage, progressUnits::kShortcutChoice, pages::kVisible, 0);
+}
+
+void ShowFailure(const ExtractFailure& failure) {
+  switch (failure.kind) {
+    case ExtractFailure::kTargetNotMade: return ShowFailure("无法创建安装文件夹 ", failure.path);
+    case ExtractFailure::kFolderNotMade: return ShowFailure("无法创建文件夹 ", failure.path);
+    case ExtractFailure::kFileNotWritten: return ShowFailure("无法写入文件 ", failure.path);
+    case ExtractFailure::kArchiveUnreadable: return ShowFailure("无法读取临时文件 ", TempArchive());
+    default: return ShowFailure("安装包已损坏");
+  }
+}
+
 }  // namespace
 
 void OnProgressCreated() {
   outcome = Outcome::Running;
   PayloadView payload = EmbeddedPayload();
-  bool written = runtime::WriteFile(TempArchive().c_str(), payload.data, payload.length);
-  int32_t result = 0;
-  if (written)
-    result = ExtractArchive(kProgressPage, progressUnits::kExtractor, TempArchive().c_str(), InstallFolder().c_str());
-  if (result != 1) {
+  if (!runtime::WriteFile(TempArchive().c_str(), payload.data, payload.length)) {
     outcome = Outcome::Failed;
     runtime::RemoveFile(TempArchive().c_str());
-    runtime::WriteText(kProgressPage, progressUnits::kCaption, pages::label::kCaption, "Quorvex 安装失败！");
+    ShowFailure("无法写入临时文件：文件夹只读或已满");
+    return;
+  }
+  ExtractFailure why;
+  if (ExtractArchive(kProgressPage, progressUnits::kExtractor, TempArchive().c_str(), InstallFolder().c_str(), &why) !=
+      1) {
+    outcome = Outcome::Failed;
+    runtime::RemoveFile(TempArchive().c_str());
+    ShowFailure(why);
   }
 }
 

@@ -40,6 +40,9 @@ std::string ReadText(int32_t page, const char* unit, int index);
 void WriteNumber(int32_t page, const char* unit, int index, int32_t value);
 void WriteText(int32_t page, const char* unit, int index, const std::string& text);
 
+// lead, then text, as one line that fits the unit's width in its font: text shortened at
+// the front, "…" and as much of its end as fits. A path keeps its last names so.
+std::string FitAtFront(int32_t page, const char* unit, const std::string& lead, const std::string& text);
 // The unit as its own commands see it; fatal when its page is not loaded.
 std::unique_ptr<UnitHost> ResolveUnit(int32_t page, const char* unit);
 

@@ -394,6 +394,9 @@ void WriteText(int32_t page, const char* unit, int index, const std::string& tex
   pages::Resolve(page, unit).WriteText(index, text);
 }
 
+std::string FitAtFront(int32_t page, const char* unit, const std::string& lead, const std::string& text) {
+  return pages::Resolve(page, unit).FitAtFront(lead, text);
+}
 
 std::unique_ptr<UnitHost> ResolveUnit(int32_t page, const char* unit) {
   pages::Resolve(page, unit);

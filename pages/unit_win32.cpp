@@ -78,6 +78,29 @@ const FontRecord* Unit::FontOf(int index) const {
   return nullptr;
 }
 
+std::string Unit::FitAtFront(const std::string& lead, const std::string& text) const {
+  const std::wstring start = ShownText(lead), end = ShownText(text);
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  HDC dc = GetDC(hwnd_);
+  if (!dc) return lead + text;
+  std::wstring line = start + end;
+  {
+    SelectedObject font(dc, TextFont() ? TextFont() : GetStockObject(DEFAULT_GUI_FONT));
+    auto fits = [&] {
+      SIZE size{};
+      return GetTextExtentPoint32W(dc, line.data(), static_cast<int>(line.size()), &size) && size.cx <= client.right;
+    };
+    // One character at a time from the front, a surrogate pair as one.
+    for (size_t cut = 0; !fits() && cut < end.size();) {
+      cut += (IS_HIGH_SURROGATE(end[cut]) && cut + 1 < end.size()) ? 2 : 1;
+      line = start + L"\u2026" + end.substr(cut);
+    }
+  }
+  ReleaseDC(hwnd_, dc);
+  return ModelText(line);
+}
+
 int32_t Unit::ReadNumber(int index) {
   int32_t value = 0;
   if (index >= kFirstKindProperty) return ReadLiveNumber(index, &value) ? value : Number(index);

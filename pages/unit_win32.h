@@ -47,6 +47,11 @@ class Unit {
   virtual bool InKeyboardOrder() const { return false; }
   // A kind that acts on Enter itself rather than let the page move the focus.
   virtual bool TakesEnter() const { return false; }
+  // The font its text is drawn in; null for the default GUI font.
+  virtual HFONT TextFont() const { return nullptr; }
+  // lead, then text, on one line that fits the window's width in the unit's font: text
+  // shortened at the front, "…" and as much of its end as fits.
+  std::string FitAtFront(const std::string& lead, const std::string& text) const;
 
   EventOutcome Raise(int event, const int32_t* arguments = nullptr, size_t count = 0);
 

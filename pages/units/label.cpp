@@ -17,16 +17,20 @@ class Label final : public Unit {
     if (Number(kBorder) != 6) ApplyBorderCode(Number(kBorder), &style, &exStyle);
     font_ = MakeFont(FontOf(kFont));
     picture_ = DecodePicture(PictureOf(kPicture));
-    return CreateOwnWindow(parent, style, exStyle);
+    if (!CreateOwnWindow(parent, style, exStyle)) return false;
+    if (!Text(kCaption).empty()) Name();
+    return true;
   }
 
  protected:
   void OnWritten(int index) override {
     if (index == kPicture) picture_ = DecodePicture(PictureOf(kPicture));
     if (index == kFont) font_ = MakeFont(FontOf(kFont));
+    if (index == kCaption && hwnd_) Name();
     if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
   }
 
+  HFONT TextFont() const override { return font_.get(); }
   bool DrawsItself() const override { return true; }
   void Paint(HDC dc, const RECT& area) override {
     RECT client;
@@ -50,6 +54,9 @@ class Label final : public Unit {
   }
 
  private:
+  // The caption is the window's text too, for screen readers; a page draws it itself.
+  void Name() { SetWindowTextW(hwnd_, ShownText(Text(kCaption)).c_str()); }
+
   void PaintPicture(HDC dc, const RECT& client, const RECT& area, COLORREF back) {
     int mode = Number(kPictureMode);
     int w = picture_.width(), h = picture_.height();

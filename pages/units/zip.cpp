@@ -26,10 +26,11 @@ std::unique_ptr<Unit> MakeZip(LivePage& page, const UnitDescription& description
 
 namespace quorvex {
 
-int32_t ExtractArchive(int32_t page, const char* unit, const char* archivePath, const char* targetFolder) {
+int32_t ExtractArchive(int32_t page, const char* unit, const char* archivePath, const char* targetFolder,
+                       ExtractFailure* why) {
   std::unique_ptr<UnitHost> host = runtime::ResolveUnit(page, unit);
   UnitProgress progress(*host);
-  return Extract(progress, archivePath, targetFolder);
+  return Extract(progress, archivePath, targetFolder, PlatformFileSystem(), why);
 }
 
 }  // namespace quorvex

@@ -19,6 +19,7 @@
 #include "pages/runtime.h"
 #include "pages/units/zip.h"
 #include "tests/support/test_disk.h"
+#include "win32/system_text.h"
 
 namespace quorvex::pages {
 namespace {
@@ -392,6 +393,54 @@ TEST_F(RuntimeTest, WrittenValuesAreBroughtIntoRange) {
   }
 }
 
+TEST_F(RuntimeTest, ALineFitsItsLabelWithTheTextShortenedAtTheFront) {
+  Use({MakePage(kPageA, {MakeUnit("标签1", Kind::Label, "", 8, 8, 160, 20)})});
+  ASSERT_TRUE(rt::LoadPage(kPageA));
+  HWND label = WindowOf(kPageA, "标签1");
+  auto width = [&](const std::string& text) {
+    std::wstring shown = win32::SystemPath(text);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, shown.data(), static_cast<int>(shown.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return size.cx;
+  };
+  const std::string lead = "无法写入文件 ", ellipsis = "…";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string end;  // what the line ends with; the whole text when it fits
+  } cases[] = {
+      {"fits as it is", "a.txt", "a.txt"},
+      {"an empty text", "", ""},
+      {"a long path keeps its file name", "C:\\很长的文件夹名字\\另一个文件夹\\第三层\\QuorvexV2.4 Final Edition\\qvcore.dll",
+       "\\qvcore.dll"},
+      {"a folder no code page has", win32::PathText(L"C:\\Users\\someone\\Documents\\\uB2E4\uC6B4\uB85C\uB4DC\\x.txt"),
+       win32::PathText(L"\uB4DC\\x.txt")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string line = rt::FitAtFront(kPageA, "标签1", lead, c.text);
+    EXPECT_LE(width(line), 160);
+    ASSERT_GE(line.size(), c.end.size());
+    EXPECT_EQ(line.substr(line.size() - c.end.size()), c.end);
+    if (width(lead + c.text) <= 160) {
+      EXPECT_EQ(line, lead + c.text);
+      continue;
+    }
+    // Shortened: the lead, the ellipsis, the text's end, and one character more would not fit.
+    ASSERT_EQ(line.compare(0, lead.size() + ellipsis.size(), lead + ellipsis), 0) << line;
+    std::string kept = line.substr(lead.size() + ellipsis.size());
+    ASSERT_LT(kept.size(), c.text.size());
+    EXPECT_EQ(c.text.substr(c.text.size() - kept.size()), kept);
+    std::wstring whole = win32::SystemPath(c.text), tail = win32::SystemPath(kept);
+    std::string more = win32::PathText(whole.substr(whole.size() - tail.size() - 1));
+    EXPECT_GT(width(lead + ellipsis + more), 160) << "one more character would have fitted";
+  }
+}
+
 TEST_F(RuntimeTest, ProgressBarShowsTheKeptPositionWithinItsRange) {
   Use({MakePage(kPageA, {MakeUnit("进度条1", Kind::ProcessBar, "", 8, 8, 200, 20)})});
   ASSERT_TRUE(rt::LoadPage(kPageA));
@@ -718,9 +767,15 @@ TEST_F(RuntimeTest, PictureButtonClicksOnlyWhenReleasedOverIt) {
   SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(-30, -30));
   EXPECT_EQ(clicks(), 0) << "released outside";
   EXPECT_NE(GetCapture(), button);
+  // Pressed elsewhere, dragged over it and released there.
+  SendMessageA(button, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 10));
+  SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+  EXPECT_EQ(clicks(), 0) << "released over it after a press elsewhere";
   SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
   SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(12, 12));
   EXPECT_EQ(clicks(), 1);
+  SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(12, 12));
+  EXPECT_EQ(clicks(), 1) << "a second release without a press";
   // From the keyboard: Space and Enter click once each, a held key repeats nothing.
   SendMessageA(button, WM_KEYDOWN, VK_SPACE, 1);
   SendMessageA(button, WM_KEYDOWN, VK_SPACE, 1 | (1 << 30));
