@@ -1,4 +1,5 @@
 // PicBtn: a button drawn only from pictures; a click is a release over it after a press.
+#include <utility>
 #include <vector>
 
 #include "pages/picture_win32.h"
@@ -57,12 +58,14 @@ class PicBtn final : public Unit {
         return 0;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
-        if (IsPush() && IsWindowEnabled(hwnd_)) {
+        pressedHere_ = IsWindowEnabled(hwnd_) != FALSE;
+        if (IsPush() && pressedHere_) {
           SetCapture(hwnd_);
           SetState(kPressed);
         }
         return 0;
       case WM_MOUSEMOVE:
+        if (!(wParam & MK_LBUTTON)) pressedHere_ = false;
         if (IsPush() && IsWindowEnabled(hwnd_)) OnMouseMove(wParam, lParam);
         return 0;
       case WM_LBUTTONUP:
@@ -104,9 +107,12 @@ class PicBtn final : public Unit {
     }
   }
 
+  // A click is a press on the button and its release over it; a press elsewhere that ends
+  // here clicks nothing.
   void OnRelease(LPARAM lParam) {
+    bool pressedHere = std::exchange(pressedHere_, false);
     if (GetCapture() == hwnd_) ReleaseCapture();
-    if (!PointerOverButton(lParam) || !IsWindowEnabled(hwnd_)) {
+    if (!pressedHere || !PointerOverButton(lParam) || !IsWindowEnabled(hwnd_)) {
       if (IsPush()) SetState(kNormal);
       return;
     }
@@ -176,6 +182,7 @@ class PicBtn final : public Unit {
 
   Bitmap pictures_[4];
   State state_ = kNormal;
+  bool pressedHere_ = false;
   bool shaped_ = false;
 };
 
