@@ -46,6 +46,7 @@ class Installer(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.session.close()
+        (cls.drive_c / pages.SETTINGS).unlink(missing_ok=True)
 
     def setUp(self):
         self.settings = self.drive_c / pages.SETTINGS
@@ -242,16 +243,25 @@ class Installer(unittest.TestCase):
             self.skipTest(f"cannot remount {path} read-only: {done.stderr.strip()}")
 
     def failed_run(self, program, welcome, into_sub_folder=False):
-        """The progress page after a failed run: the failure caption, never a finish button."""
+        """The progress page after a failed run: the failure caption with its reason on a
+        second line (the label's window text, for screen readers), no check box, never a
+        finish button. The page and the reason's line."""
         _, progress, _ = self.install(program, welcome, into_sub_folder=into_sub_folder)
         shot = self.session.settled_shot(progress, self.session.artifacts / "progress-failed.png")
         self.assertTrue(pages.caption_shown(shot, progress), f"the failure caption; {shot.path}")
+        children = self.session.children(progress)
+        captions = [c["title"] for c in children if c["title"].startswith("Quorvex 安装")]
+        self.assertEqual(len(captions), 1, f"one caption among {[c['title'] for c in children]}")
+        first, _, reason = captions[0].partition("\r\n")
+        self.assertEqual(first, "Quorvex 安装失败！")
+        box = [c for c in children if c["title"] == "创建桌面快捷方式"]
+        self.assertEqual([c["visible"] for c in box], [False], "the check box is hidden after a failure")
         # Longer than a tick and the completion's one-second pause: still no finish button.
         time.sleep(1.5)
         later = self.session.screenshot("progress-failed-later")
         button = later.pixel(*self.session.to_root(progress, *pages.FINISH_FACE))
         self.assertFalse(near(button, pages.FACE, 30), f"no finish button after a failed run; {later.path}")
-        return progress, shot
+        return progress, reason
 
     def settings_text(self):
         return self.settings.read_bytes().decode("gbk") if self.settings.exists() else None
@@ -471,7 +481,13 @@ class Installer(unittest.TestCase):
                 self.check_installed_tree(self.folder)
 
     def test_failed_runs_show_the_failure_caption_and_leave_no_archive(self):
-        for case in ("run directory read-only", "target cannot be written", "target file system full"):
+        # The reason's words, and the end of the path it names ("…" where it was shortened).
+        reasons = {
+            "run directory read-only": ("无法写入临时文件：文件夹只读或已满", ""),
+            "target cannot be written": ("无法创建文件夹 ", "\\" + pages.INSTALLED + "\\"),
+            "target file system full": ("无法写入文件 ", ""),
+        }
+        for case, (words, ending) in reasons.items():
             with self.subTest(case):
                 if case == "run directory read-only":
                     run = self.folder / "readonly-run"
@@ -492,7 +508,11 @@ class Installer(unittest.TestCase):
                 program = self.session.launch(run / "QuorvexSetup.exe")
                 self.addCleanup(program.kill)
                 welcome = self.session.window(pages.INSTALLER, pid=program.pid)
-                progress, _ = self.failed_run(program, welcome, into_sub_folder=run.name != "readonly-run")
+                progress, reason = self.failed_run(program, welcome, into_sub_folder=run.name != "readonly-run")
+                self.assertTrue(reason.startswith(words), f"the reason {reason!r}; expected {words!r} first")
+                self.assertTrue(reason.endswith(ending), f"the reason {reason!r}; expected it to end {ending!r}")
+                if case.endswith("full"):
+                    self.assertRegex(reason, r"\\[^\\]+\.[A-Za-z0-9]+$", "a file's name ends the line")
                 self.assertFalse((run / pages.ARCHIVE).exists(), "no temporary archive is left")
                 target = run if run.name == "readonly-run" else run / "子目录"
                 written = list((target / pages.INSTALLED).rglob("*")) if (target / pages.INSTALLED).exists() else []
@@ -613,6 +633,158 @@ class Installer(unittest.TestCase):
         expected = "Z:" + str(self.folder / pages.INSTALLED / "Quorvex.exe").replace("/", "\\")
         self.assertEqual(self.shortcut_target(shortcut), expected)
         self.close_shell_windows()
+
+    def test_tab_order_and_escape_from_every_unit_that_takes_the_focus(self):
+        """Each page's Tab order from the page as first shown: its own tab stops, then its
+        picture buttons, in page order, round once; Shift+Tab walks it back. Esc from each
+        of those units ends the program at once with status 0, and Space on a focused
+        radio button chooses it."""
+        order = {
+            "welcome": ["下一步", "退出"],
+            "style": ["2.0风格", "经典风格", "下一步", "退出"],
+            "folder": ["SysTreeView32", "安装", "退出"],
+            "progress": ["创建桌面快捷方式", "完成"],
+        }
+
+        def name(window):
+            return window["title"] or window["class"]
+
+        def focused(page):
+            focus = self.session.focus(page)
+            return name(focus) if focus["hwnd"] else None
+
+        def keys_reach(page, keys, unit):
+            self.session.key(*keys, window=page)
+            self.session.wait_until(lambda: focused(page) == unit, f"{' '.join(keys)} to reach {unit!r}",
+                                    timeout=5, seen=lambda: f"focus on {focused(page)!r}")
+
+        def open_page(which):
+            program, page = self.start()
+            if which != "welcome":
+                page = self.to_style(program, page)
+            if which in ("folder", "progress"):
+                page = self.to_folder(program, page)
+            if which == "progress":
+                self.session.click(page, *pages.NEXT)
+                page = pages.wait(self.session, program, pages.PROGRESS, timeout=60)
+                self.wait_finish_button(page)
+            return program, page
+
+        for which, units in order.items():
+            with self.subTest(which):
+                program, page = open_page(which)
+                for unit in units + units[:1]:
+                    keys_reach(page, ["Tab"], unit)
+                for unit in reversed(units):
+                    keys_reach(page, ["shift+Tab"], unit)
+                program.kill()
+                for k, unit in enumerate(units):
+                    with self.subTest(which, escape_from=unit):
+                        self.settings.unlink(missing_ok=True)
+                        program, page = open_page(which)
+                        written = self.settings_text()
+                        keys_reach(page, ["Tab"] * (k + 1), unit)
+                        if unit == "经典风格":
+                            self.session.key("space", window=page)
+                            self.session.wait_until(
+                                lambda: [c["check"] for c in self.buttons(page)] == [0, 1],
+                                "Space to choose the classic style", timeout=5)
+                        self.session.key("Escape", window=page)
+                        self.assertEqual(program.wait(), 0)
+                        self.assertEqual(self.settings_text(), written, "Esc writes no style")
+                        if which == "progress":
+                            self.assertTrue((self.folder / pages.ARCHIVE).exists(), "Esc skips the finish")
+                            (self.folder / pages.ARCHIVE).unlink()
+
+    def test_the_pointer_is_the_hand_over_picture_buttons_and_the_arrow_elsewhere(self):
+        """The pointer as a person sees it (the X server's cursor image) over the middle of
+        every window of each page, against the system's own hand and arrow shown over a
+        window of the probe's: the hand over the picture buttons, the arrow elsewhere."""
+        system = {}
+        for shape in ("hand", "arrow"):
+            ok, records = self.session.probe.call("sample-cursor", shape)
+            self.assertTrue(ok, records)
+            sample = records[0]
+            self.session.move(sample, 32 + len(system), 32)
+            system[shape] = self.session.wait_until(
+                lambda: self.steady_pointer(), f"the pointer over the {shape} sample", timeout=5)
+            self.session.probe.call("close", sample["hwnd"])
+            self.session.wait_gone(sample)
+        self.assertNotEqual(system["hand"], system["arrow"])
+        named = {v: k for k, v in system.items()}
+
+        program, page = self.start()
+        pictured = {"welcome": ["下一步", "退出"], "style": ["下一步", "退出"], "folder": ["安装", "退出"],
+                    "progress": ["完成"]}
+        for which, buttons in pictured.items():
+            with self.subTest(which):
+                if which == "style":
+                    page = self.to_style(program, page)
+                elif which == "folder":
+                    page = self.to_folder(program, page)
+                elif which == "progress":
+                    self.session.click(page, *pages.NEXT)
+                    page = pages.wait(self.session, program, pages.PROGRESS, timeout=60)
+                    self.wait_finish_button(page)
+                seen = {}
+                for child in [c for c in self.session.children(page) if c["visible"]] + [page]:
+                    left, top, right, bottom = child["rect"]
+                    cl, ct, cr, cb = page["client"]
+                    x, y = (max(left, cl) + min(right, cr)) // 2, (max(top, ct) + min(bottom, cb)) // 2
+                    under = self.session.probe.call("window-at", x, y)[1][0]
+                    if under["hwnd"] in seen:
+                        continue
+                    expected = "hand" if under["title"] in buttons and under["class"] != "Button" else "arrow"
+                    self.session.xdotool("mousemove", self.session.desktop_origin[0] + x,
+                                         self.session.desktop_origin[1] + y)
+                    shape = self.session.wait_until(
+                        lambda: self.steady_pointer() == system[expected] and system[expected],
+                        f"the {expected} over {under['title'] or under['class']!r} at ({x},{y})", timeout=3,
+                        seen=lambda: f"the {named.get(self.session.pointer_shape(), 'unknown')} pointer")
+                    seen[under["hwnd"]] = (under["title"] or under["class"], named[shape])
+                hands = sorted(name for name, shape in seen.values() if shape == "hand")
+                self.assertEqual(hands, sorted(buttons), f"the hand over the picture buttons only; {seen}")
+                self.assertGreater(len(seen), len(buttons), "windows besides the picture buttons were passed")
+        self.finish_and_end(program, page)
+        self.close_shell_windows()
+
+    def wait_finish_button(self, progress):
+        """Until the finish button's window is visible: its face alone may still be the
+        folder page's install button, at the same place in the same colour."""
+        self.session.wait_until(
+            lambda: any(c["title"] == "完成" and c["visible"] for c in self.session.children(progress)),
+            "the finish button", timeout=10)
+
+    def steady_pointer(self):
+        """The pointer's shape once two readings 50 ms apart agree; None while it changes."""
+        first = self.session.pointer_shape()
+        time.sleep(0.05)
+        return first if self.session.pointer_shape() == first else None
+
+    def test_a_press_clicks_only_released_over_the_button_it_began_on(self):
+        """Real presses and releases on the next button: released outside, or begun outside
+        and released over it, nothing happens; pressed and released over it, one page on."""
+        program, welcome = self.start()
+        nx, ny = self.session.to_root(welcome, *pages.NEXT)
+        ox, oy = self.session.to_root(welcome, 200, 100)
+        for what, press, release in (("released outside", (nx, ny), (ox, oy)),
+                                     ("pressed outside, released over it", (ox, oy), (nx, ny))):
+            with self.subTest(what):
+                self.session.xdotool("mousemove", *press, "mousedown", "1", "sleep", "0.1",
+                                     "mousemove", *release, "sleep", "0.1", "mouseup", "1")
+                time.sleep(1)
+                self.assertTrue(program.running())
+                self.assertTrue(pages.WELCOME.is_it(self.session, self.session.refresh(welcome)),
+                                "still the welcome page")
+                self.assertFalse([w for w in self.session.windows() if w["pid"] == program.pid
+                                  and pages.STYLE.is_it(self.session, w)], "no style page")
+        self.session.xdotool("mousemove", nx, ny, "mousedown", "1", "sleep", "0.1", "mouseup", "1")
+        style = pages.wait(self.session, program, pages.STYLE)
+        time.sleep(1)
+        self.assertFalse([w for w in self.session.windows() if w["pid"] == program.pid
+                          and pages.FOLDER.is_it(self.session, w)], "one click, one page on")
+        self.session.key("Escape", window=style)
+        self.assertEqual(program.wait(), 0)
 
     def test_started_from_a_drive_root(self):
         # Started from elsewhere by a shell that was once in S:\上次: the environment holds

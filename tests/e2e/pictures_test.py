@@ -93,7 +93,9 @@ class Pictures(unittest.TestCase):
         folder = self.drive.joinpath(*chain)
         folder.mkdir(parents=True)
         shutil.copy(self.exe, folder / "QuorvexSetup.exe")
-        self.settings.unlink(missing_ok=True)
+        # Whatever name another test's run left: this run's file must be the only one.
+        for left in self.settings.parent.glob("Quorvex*.ini"):
+            left.unlink()
         ok, records = self.session.probe.call("launch", "\\".join([DRIVE.upper(), *chain, "QuorvexSetup.exe"]))
         self.assertTrue(ok, records)
         program = wine_gui.Program(self.session, records[0]["pid"], folder / "QuorvexSetup.exe")

@@ -14,6 +14,18 @@
 //   probe [--desktop NAME] time-run EXE [ARG...]   ms from CreateProcess to its end
 //   probe time-write SOURCE TARGET                 ms to write SOURCE's bytes as TARGET
 //   probe font FACE
+//   probe [--desktop NAME] cursor                  the pointer's position and cursor
+//                                                  handle, and this process's arrow and
+//                                                  hand (the same handles on Windows,
+//                                                  where system cursors are shared;
+//                                                  not on Wine)
+//   probe [--desktop NAME] window-at X Y           the window under a screen point
+//   probe [--desktop NAME] sample-cursor arrow|hand
+//                                                  (serve only) a 64 x 64 window at the
+//                                                  desktop's top-left corner whose
+//                                                  pointer is that system cursor, until
+//                                                  closed: the pointer over it shows the
+//                                                  system's shape
 //   probe [--desktop NAME] serve                   the commands above, and launch,
 //                                                  launch-with, wait-exit, close, kill,
 //                                                  from stdin
@@ -641,6 +653,65 @@ bool Font(const std::wstring& face) {
   return true;
 }
 
+// The sample window lives on a thread of its own, with its own message loop, so that the
+// system can ask it for its cursor while the serve loop waits for commands.
+struct Sample {
+  const char* shape;
+  std::wstring title;
+  HANDLE made;
+  HWND hwnd = nullptr;
+};
+
+LRESULT CALLBACK SampleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+DWORD WINAPI SampleCursorThread(void* parameter) {
+  auto* sample = static_cast<Sample*>(parameter);
+  std::wstring name = L"Probe " + sample->title;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = SampleProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorA(nullptr, sample->shape);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.lpszClassName = name.c_str();
+  RegisterClassW(&wc);
+  sample->hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, name.c_str(), sample->title.c_str(),
+                                 WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr, wc.hInstance, nullptr);
+  SetEvent(sample->made);
+  if (!sample->hwnd) return 1;
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  UnregisterClassW(name.c_str(), wc.hInstance);
+  return 0;
+}
+
+bool SampleCursor(const std::wstring& shape) {
+  static Sample samples[] = {{IDC_HAND, L"cursor hand", nullptr}, {IDC_ARROW, L"cursor arrow", nullptr}};
+  Sample* sample = nullptr;
+  for (Sample& s : samples)
+    if (s.title == L"cursor " + shape) sample = &s;
+  if (!sample) {
+    EmitError("no cursor named " + Utf8(shape));
+    return false;
+  }
+  if (!sample->hwnd || !IsWindow(sample->hwnd)) {
+    sample->made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, SampleCursorThread, sample, 0, nullptr);
+    if (!thread) return false;
+    CloseHandle(thread);
+    WaitForSingleObject(sample->made, 5000);
+    CloseHandle(sample->made);
+  }
+  if (!sample->hwnd) {
+    EmitError("the sample window was not made");
+    return false;
+  }
+  Describe(sample->hwnd).Emit();
+  return true;
+}
+
 bool Dispatch(const std::vector<std::wstring>& args, std::map<DWORD, HANDLE>& launched);
 
 // One command a line, its arguments separated by tabs, in UTF-8; each answer ends with
@@ -733,6 +804,33 @@ bool Dispatch(const std::vector<std::wstring>& args, std::map<DWORD, HANDLE>& la
     return true;
   }
   if (command == L"font" && rest.size() == 1) return Font(rest[0]);
+  if (command == L"sample-cursor" && rest.size() == 1) return SampleCursor(rest[0]);
+  if (command == L"window-at" && rest.size() == 2) {
+    POINT point{_wtoi(rest[0].c_str()), _wtoi(rest[1].c_str())};
+    HWND hwnd = WindowFromPoint(point);
+    if (hwnd)
+      Describe(hwnd).Emit();
+    else
+      Json().Number("hwnd", 0LL).Emit();
+    return true;
+  }
+  if (command == L"cursor" && rest.empty()) {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetCursorInfo(&info)) {
+      EmitError("no cursor: error " + std::to_string(GetLastError()));
+      return false;
+    }
+    Json()
+        .Number("cursor", (long long)(uintptr_t)info.hCursor)
+        .Bool("showing", (info.flags & CURSOR_SHOWING) != 0)
+        .Number("x", (long long)info.ptScreenPos.x)
+        .Number("y", (long long)info.ptScreenPos.y)
+        .Number("arrow", (long long)(uintptr_t)LoadCursorA(nullptr, IDC_ARROW))
+        .Number("hand", (long long)(uintptr_t)LoadCursorA(nullptr, IDC_HAND))
+        .Emit();
+    return true;
+  }
   if (command == L"time-run") return TimeRun(rest);
   if (command == L"time-write") return TimeWrite(rest);
   if (command == L"launch" && !rest.empty()) {

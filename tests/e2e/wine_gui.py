@@ -21,6 +21,7 @@ closes, except wineserver and Wine's own services, which outlive it on purpose.
 
 from __future__ import annotations
 
+import ctypes
 import json
 import os
 import re
@@ -402,6 +403,10 @@ class Session:
         # --sync waits 15 s when the pointer is already there.
         self.xdotool("mousemove", rx, ry, "click", *repeat, button)
 
+    def pointer_shape(self) -> tuple:
+        """What the pointer looks like now (pointer_shape)."""
+        return pointer_shape(self.display)
+
     def double_click(self, window, x: int, y: int) -> None:
         self.click(window, x, y, double=True)
 
@@ -494,6 +499,40 @@ class Session:
                 self.fail(f"expected colour {colour} at client ({x},{y}) of {window['title']!r} "
                           f"(root {rx},{ry}) within {timeout} s; last seen {seen}")
             time.sleep(0.02)
+
+
+class _CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def pointer_shape(display: str) -> tuple:
+    """What the pointer looks like on the X display now, as a person sees it: its size, hot
+    spot and ARGB pixels (the XFixes extension; libXfixes)."""
+    x11, xfixes = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXfixes.so.3")
+    x11.XOpenDisplay.restype, x11.XOpenDisplay.argtypes = ctypes.c_void_p, [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise HarnessError(f"cannot open X display {display}")
+    try:
+        found = xfixes.XFixesGetCursorImage(connection)
+        if not found:
+            raise HarnessError(f"no cursor image from X display {display}")
+        image = found.contents
+        # 32 bits of ARGB in each C long.
+        pixels = bytes(b for i in range(image.width * image.height)
+                       for b in (image.pixels[i] & 0xFFFFFFFF).to_bytes(4, "little"))
+        shape = (image.width, image.height, image.xhot, image.yhot, pixels)
+        x11.XFree(found)
+        return shape
+    finally:
+        x11.XCloseDisplay(connection)
 
 
 def _hwnd(window) -> int:
