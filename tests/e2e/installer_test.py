@@ -713,6 +713,10 @@ class Installer(unittest.TestCase):
         self.assertNotEqual(system["hand"], system["arrow"])
         named = {v: k for k, v in system.items()}
 
+        # The cursor handles the installer set, as the system reports them (GetCursorInfo):
+        # one for each shape. On Windows they are the shared system cursors the probe's own
+        # LoadCursor gives; on Wine each process has its own, so the picture decides.
+        handles = {}
         program, page = self.start()
         pictured = {"welcome": ["下一步", "退出"], "style": ["下一步", "退出"], "folder": ["安装", "退出"],
                     "progress": ["完成"]}
@@ -742,9 +746,12 @@ class Installer(unittest.TestCase):
                         f"the {expected} over {under['title'] or under['class']!r} at ({x},{y})", timeout=3,
                         seen=lambda: f"the {named.get(self.session.pointer_shape(), 'unknown')} pointer")
                     seen[under["hwnd"]] = (under["title"] or under["class"], named[shape])
+                    handles.setdefault(named[shape], set()).add(self.session.probe.call("cursor")[1][0]["cursor"])
                 hands = sorted(name for name, shape in seen.values() if shape == "hand")
                 self.assertEqual(hands, sorted(buttons), f"the hand over the picture buttons only; {seen}")
                 self.assertGreater(len(seen), len(buttons), "windows besides the picture buttons were passed")
+        self.assertEqual(sorted(len(h) for h in handles.values()), [1, 1], f"one handle for each shape: {handles}")
+        self.assertNotEqual(handles["hand"], handles["arrow"])
         self.finish_and_end(program, page)
         self.close_shell_windows()
 
