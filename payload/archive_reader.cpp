@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
+#include "libdeflate.h"
 #include "payload/buffered_stream.h"
 #include "payload/zip_format.h"
 #include "unzip.h"
@@ -36,11 +38,39 @@ long ZSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 int ZClose(voidpf, voidpf) { return 0; }  // the reader owns the stream
 int ZError(voidpf, voidpf) { return 0; }
 
+void* (*allocateWhole)(size_t) = std::malloc;
+
+#ifdef _WIN32
+// The installer carries zlib's CRC-32 anyway; libdeflate's generic one adds an 8 KiB table.
+uint32_t Crc32(const unsigned char* data, size_t size) {
+  return static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(size)));
+}
+#else
+uint32_t Crc32(const unsigned char* data, size_t size) { return libdeflate_crc32(0, data, size); }
+#endif
+
 }  // namespace
+
+void SetWholeEntryAllocator(void* (*allocate)(size_t)) { allocateWhole = allocate ? allocate : std::malloc; }
+
+bool ArchiveReader::Buffer::Reserve(size_t size) {
+  if (size <= capacity && bytes) return true;
+  std::free(bytes);
+  capacity = 0;
+  // One byte at least: an empty entry still decodes into somewhere.
+  bytes = static_cast<unsigned char*>(allocateWhole(std::max<size_t>(size, 1)));
+  if (bytes) capacity = size;
+  return bytes != nullptr;
+}
+
+ArchiveReader::Buffer::~Buffer() { std::free(bytes); }
 
 ArchiveReader::ArchiveReader(FileSystem& fs) : fs_(fs) {}
 
-ArchiveReader::~ArchiveReader() { Close(); }
+ArchiveReader::~ArchiveReader() {
+  Close();
+  libdeflate_free_decompressor(static_cast<libdeflate_decompressor*>(inflater_));
+}
 
 ReaderStatus ArchiveReader::Open(const std::string& path) {
   Close();
@@ -176,7 +206,11 @@ ReaderStatus ArchiveReader::GetEntry(int32_t index, ArchiveEntry& entry) {
   Cached fresh;
   fresh.index = index;
   fresh.flags = static_cast<uint32_t>(info.flag);
+  fresh.method = static_cast<uint32_t>(info.compression_method);
+  fresh.crc = static_cast<uint32_t>(info.crc);
+  fresh.compressedSize = info.compressed_size;
   fresh.uncompressedSize = info.uncompressed_size;
+  fresh.dataStart = dataStart;
   ArchiveEntry& record = fresh.entry;
   record.index = index;
   // Every recorded byte: a zero inside the name must meet the name rules, not end the name.
@@ -221,7 +255,40 @@ ReaderStatus ArchiveReader::PrepareData(int32_t index, ArchiveEntry& entry) {
   return kReaderOk;
 }
 
+ArchiveReader::Whole ArchiveReader::CopyWhole(WriteStream* output) {
+  const uint64_t packedSize = cache_.compressedSize, size = cache_.uncompressedSize;
+  if (cache_.method != Z_DEFLATED || packedSize > kWholeEntryCap || size > kWholeEntryCap) return Whole::kStreaming;
+  auto* inflater = static_cast<libdeflate_decompressor*>(inflater_);
+  if (!inflater) inflater_ = inflater = libdeflate_alloc_decompressor();
+  if (!inflater || !packed_.Reserve(packedSize) || !unpacked_.Reserve(size)) return Whole::kStreaming;
+  if (cache_.dataStart > static_cast<uint64_t>(INT64_MAX) || !stream_->Seek(static_cast<int64_t>(cache_.dataStart), 0))
+    return Whole::kStreaming;
+  size_t got = 0;
+  while (got < packedSize) {
+    size_t n = stream_->Read(packed_.bytes + got, static_cast<size_t>(packedSize) - got);
+    if (n == 0) return Whole::kStreaming;
+    got += n;
+  }
+  // Exactly the declared size, or the streaming path: it alone leaves the partial output
+  // of a damaged stream, and reads no further than the declared size of a longer one.
+  if (libdeflate_deflate_decompress(inflater, packed_.bytes, got, unpacked_.bytes, static_cast<size_t>(size),
+                                    nullptr) != LIBDEFLATE_SUCCESS)
+    return Whole::kStreaming;
+  bool intact = Crc32(unpacked_.bytes, static_cast<size_t>(size)) == cache_.crc;
+  // A wrong CRC-32 still leaves the whole output, as it does after streaming.
+  if (output && size && !output->Write(unpacked_.bytes, static_cast<size_t>(size))) {
+    outputFailed_ = true;
+    return Whole::kFailed;
+  }
+  return intact ? Whole::kDone : Whole::kFailed;
+}
+
 ReaderStatus ArchiveReader::CopyData(WriteStream* output) {
+  switch (CopyWhole(output)) {
+    case Whole::kDone: return kReaderOk;
+    case Whole::kFailed: return kDataError;
+    case Whole::kStreaming: break;
+  }
   bool failed = unzOpenCurrentFile(zip_) != UNZ_OK;
   entryDataOpen_ = !failed;
   uint64_t produced = 0;

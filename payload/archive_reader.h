@@ -64,8 +64,20 @@ class ArchiveReader {
     int32_t index = -1;
     ArchiveEntry entry;
     uint32_t flags = 0;
+    uint32_t method = 0;
+    uint32_t crc = 0;
+    uint64_t compressedSize = 0;
     uint64_t uncompressedSize = 0;
+    uint64_t dataStart = 0;  // where the packed bytes begin
   };
+  // A buffer that only grows, from the whole-entry allocator.
+  struct Buffer {
+    unsigned char* bytes = nullptr;
+    size_t capacity = 0;
+    bool Reserve(size_t size);
+    ~Buffer();
+  };
+  enum class Whole { kDone, kFailed, kStreaming };
 
   bool MoveTo(int32_t index);
   // Reads the record minizip stands on; false when it cannot.
@@ -75,6 +87,10 @@ class ArchiveReader {
   ReaderStatus PrepareData(int32_t index, ArchiveEntry& entry);
   // Reads the open entry's data through, verified; writes it to output unless null.
   ReaderStatus CopyData(WriteStream* output);
+  // A deflated entry of at most the cap, packed and unpacked, read and decoded at once,
+  // verified, then written: kStreaming when it is not for this path or this path cannot
+  // end it as the streaming path would.
+  Whole CopyWhole(WriteStream* output);
 
   FileSystem& fs_;
   bool LocalNameMatches(uint64_t position, const char* name, size_t length);
@@ -87,9 +103,20 @@ class ArchiveReader {
   Cached cache_;
   std::vector<unsigned char> extra_;
   std::vector<unsigned char> buffer_;
+  void* inflater_ = nullptr;  // libdeflate's decompressor, made at the first whole entry
+  Buffer packed_, unpacked_;
   std::vector<unsigned char> recordExtra_;  // a record's extra field, then its comment
   size_t recordExtraSize_ = 0;
 };
+
+// Deflated entries up to this size, packed and unpacked, are decoded whole with libdeflate,
+// in half of zlib's time; larger ones stream through zlib in blocks, in bounded memory.
+constexpr uint64_t kWholeEntryCap = 4u << 20;
+
+// Where the buffers of whole-entry decoding come from (std::malloc unless set; freed with
+// std::free). A null answer sends the entry down the streaming path. A seam for tests;
+// null restores the default.
+void SetWholeEntryAllocator(void* (*allocate)(size_t));
 
 // Number of readable entries from the first, or -1 without an archive.
 int32_t CountEntries(ArchiveReader& reader);

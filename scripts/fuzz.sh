@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make fuzz: the three libFuzzer harnesses (extract, reader, check), FUZZ_SECONDS each
 # (default 300), on seeds made here (the sample payload, the archives of the hostile-archive
-# table and of the check's table), the committed regression inputs and what earlier local
+# table, of the failure table, whose rows lie on each side of the whole-entry cap, and of the
+# check's table), the committed regression inputs and what earlier local
 # runs found (build/fuzz/corpus-*). A failing input is saved as
 # build/fuzz/crash-<harness>-*; copy small ones to fuzz/regressions/.
 set -euo pipefail
@@ -17,9 +18,10 @@ rm -rf "$seeds"
 mkdir -p "$seeds"
 cp build/sample-payload.zip "$seeds/"
 QUORVEX_DUMP_ARCHIVES=$PWD/$seeds QUORVEX_SAMPLE_PAYLOAD=$PWD/build/sample-payload.zip \
-  build/native/bin/quorvex_tests --gtest_filter='*HostileArchives*:*PayloadRules*' >/dev/null
+  build/native/bin/quorvex_tests --gtest_filter='*HostileArchives*:*PayloadRules*:*FailureTable*' >/dev/null
 # FUZZ_JOBS processes per harness share one corpus folder. No single allocation may pass
-# 16 MiB: every size the extractor allocates for is fixed, none comes from a header.
+# 16 MiB: every size the extractor allocates for is fixed, or comes from a header only up to
+# the whole-entry cap of 4 MiB.
 jobs=${FUZZ_JOBS:-1}
 for harness in extract reader check; do
   corpus=$work/corpus-$harness

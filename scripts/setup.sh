@@ -5,7 +5,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps="$root/build/deps"
-stamp_version=6
+stamp_version=7
 
 packages=(
   wine wine32:i386 g++-mingw-w64-i686 libz-mingw-w64-dev
@@ -64,23 +64,28 @@ fetch_sources() {
   local opts=(-q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/parts"
               -o "Dir::State::Lists=$work/lists" -o Debug::NoDropPrivs=true)
   apt-get "${opts[@]}" update >/dev/null
-  (cd "$work/download" && apt-get "${opts[@]}" source --download-only zlib libjpeg-turbo >/dev/null 2>&1)
+  (cd "$work/download" && apt-get "${opts[@]}" source --download-only zlib libjpeg-turbo libdeflate >/dev/null 2>&1)
   tar -xjf "$work"/download/zlib_*.orig.tar.* -C "$deps/src" 2>/dev/null \
     || tar -xf "$work"/download/zlib_*.orig.tar.* -C "$deps/src"
   tar -xf "$work"/download/libjpeg-turbo_*.orig.tar.* -C "$deps/src"
+  tar -xf "$work"/download/libdeflate_*.orig.tar.* -C "$deps/src"
   rm -rf "$work"
 }
-if ! ls -d "$deps"/src/zlib-*/contrib/minizip >/dev/null 2>&1 || ! ls -d "$deps"/src/libjpeg-turbo-* >/dev/null 2>&1; then
-  log "fetching the source packages of zlib and libjpeg-turbo"
+if ! ls -d "$deps"/src/zlib-*/contrib/minizip >/dev/null 2>&1 || ! ls -d "$deps"/src/libjpeg-turbo-* >/dev/null 2>&1 ||
+   ! ls "$deps"/src/libdeflate-*/libdeflate.h >/dev/null 2>&1; then
+  log "fetching the source packages of zlib, libjpeg-turbo and libdeflate"
   fetch_sources
 fi
 zlib_src=$(ls -d "$deps"/src/zlib-*/ | head -n 1)
 jpeg_src=$(ls -d "$deps"/src/libjpeg-turbo-*/ | head -n 1)
+deflate_src=$(ls -d "$deps"/src/libdeflate-*/ | head -n 1)
 ln -sfn "${zlib_src%/}" "$deps/zlib"
 ln -sfn "${jpeg_src%/}" "$deps/libjpeg-turbo"
+ln -sfn "${deflate_src%/}" "$deps/libdeflate"
 
-# 4. libjpeg-turbo, cross-built static for i686-w64-mingw32 (minizip and GoogleTest
-# are compiled by the builds themselves from these same sources and /usr/src/googletest).
+# 4. libjpeg-turbo, cross-built static for i686-w64-mingw32 (minizip, libdeflate and
+# GoogleTest are compiled by the builds themselves from these same sources and
+# /usr/src/googletest).
 jpeg_prefix="$deps/win32/libjpeg"
 # Small: the installer carries the decoder. msvcrt's own printf and scanf serve its
 # error texts and its one environment variable, so MinGW's are not linked in.
@@ -88,13 +93,13 @@ jpeg_flags="-Os -DNDEBUG -ffunction-sections -fdata-sections -fno-asynchronous-u
 if [ ! -f "$jpeg_prefix/lib/libjpeg.a" ] || [ "$(cat "$jpeg_prefix/.stamp" 2>/dev/null)" != "$stamp_version" ]; then
   log "cross-building libjpeg-turbo"
   rm -rf "$deps/win32/libjpeg-build" "$deps/win32/libjpeg-src"
-  # Only what the page pictures use: baseline and progressive decoding with the accurate
-  # integer DCT and fancy upsampling. No fast or float DCT, no IDCT scaling, no merged
-  # upsampling, no colour quantizers, no arithmetic coding: features that the options
-  # cannot leave out are switched off in a copy of jmorecfg.h.
+  # Only what the page pictures use: single-scan baseline decoding with the accurate
+  # integer DCT and fancy upsampling. No progressive or multi-scan files, no fast or float
+  # DCT, no IDCT scaling, no merged upsampling, no colour quantizers, no arithmetic coding:
+  # features that the options cannot leave out are switched off in a copy of jmorecfg.h.
   mkdir -p "$deps/win32"
   cp -r "$deps/libjpeg-turbo/." "$deps/win32/libjpeg-src"
-  sed -i -E 's@^#define (DCT_IFAST_SUPPORTED|DCT_FLOAT_SUPPORTED|IDCT_SCALING_SUPPORTED|UPSAMPLE_MERGING_SUPPORTED|QUANT_1PASS_SUPPORTED|QUANT_2PASS_SUPPORTED)\b@#undef \1@' \
+  sed -i -E 's@^#define (DCT_IFAST_SUPPORTED|DCT_FLOAT_SUPPORTED|IDCT_SCALING_SUPPORTED|UPSAMPLE_MERGING_SUPPORTED|QUANT_1PASS_SUPPORTED|QUANT_2PASS_SUPPORTED|D_MULTISCAN_FILES_SUPPORTED|D_PROGRESSIVE_SUPPORTED|BLOCK_SMOOTHING_SUPPORTED)\b@#undef \1@' \
     "$deps/win32/libjpeg-src/jmorecfg.h"
   # The welcome page's 1000 x 1000 background is decoded while its first window is made.
   # Optimised for speed, the Huffman decoder, the inverse DCT and the upsampling take that

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -51,6 +52,8 @@ std::vector<zw::Entry> ThreeFiles() {
 // ---------------------------------------------------------------------------------------
 // Results, events and disk state, one row per situation of the failure table.
 
+enum class Path { kEither, kWhole, kStreaming };
+
 struct Row {
   const char* what;
   std::function<std::string()> archive;
@@ -58,7 +61,29 @@ struct Row {
   Events events;
   std::vector<const char*> present;  // relative to the target
   std::vector<const char*> absent;
+  Path path = Path::kEither;  // kWhole: an entry goes to libdeflate; kStreaming: none does
 };
+
+// Compressible data of any size, and data deflate cannot shrink.
+std::string Pattern(size_t size) {
+  std::string data(size, '\0');
+  for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>("quorvex "[i % 8] + (i / 4096) % 7);
+  return data;
+}
+std::string Noise(size_t size) {
+  std::string data(size, '\0');
+  uint32_t x = 20261219;
+  for (char& c : data) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+  return data;
+}
+const size_t kCap = static_cast<size_t>(kWholeEntryCap);
+
+// One big entry after a small one, changed as the row says.
+std::string Big(std::string data, std::function<void(zw::Entry&)> change = nullptr, uint16_t method = 8) {
+  zw::Entry big = zw::File("top/big.bin", data, method);
+  if (change) change(big);
+  return zw::Build({zw::Folder("top/"), zw::File("top/b.txt", "bravo", 0), big});
+}
 
 std::string Patched(std::string bytes, size_t offset, std::initializer_list<uint8_t> patch) {
   for (uint8_t b : patch) bytes[offset++] = static_cast<char>(b);
@@ -143,15 +168,96 @@ const Row kRows[] = {
     {"not a ZIP file", [] { return std::string(64, 'x'); }, 0, {0}, {}, {}},
     {"first entry with an empty name and a small size",
      [] { return zw::Build({zw::File("", "tiny"), zw::File("a.txt", "a")}); }, 0, {0}, {}, {"a.txt"}},
+    // Each side of the whole-entry cap: the same ends on both paths.
+    {"an entry of the cap is decoded whole", [] { return Big(Pattern(kCap)); }, 1, {0, 33, 66, 100},
+     {"top/big.bin"}, {}, Path::kWhole},
+    {"one byte above the cap streams", [] { return Big(Pattern(kCap + 1)); }, 1, {0, 33, 66, 100},
+     {"top/big.bin"}, {}, Path::kStreaming},
+    {"packed above the cap streams", [] { return Big(Noise(kCap - 64)); }, 1, {0, 33, 66, 100},
+     {"top/big.bin"}, {}, Path::kStreaming},
+    {"a stored entry streams", [] { return zw::Build({zw::File("s.txt", Pattern(70000), 0)}); }, 1, {0, 100},
+     {"s.txt"}, {}, Path::kStreaming},
+    {"an empty deflated entry is decoded whole", [] { return zw::Build({zw::File("e.txt", "")}); }, 1, {0, 100},
+     {"e.txt"}, {}, Path::kWhole},
+    {"damaged stream below the cap",
+     [] {
+       return Big(Pattern(300000), [](zw::Entry& e) {
+         std::string packed = zw::DeflateRaw(e.data);
+         packed[packed.size() / 2] ^= 0x55;
+         e.rawData = packed;
+       });
+     },
+     0, {0, 33, 100}, {"top/big.bin"}, {}, Path::kWhole},
+    {"damaged stream above the cap",
+     [] {
+       return Big(Pattern(kCap + 4096), [](zw::Entry& e) {
+         std::string packed = zw::DeflateRaw(e.data);
+         packed[packed.size() / 2] ^= 0x55;
+         e.rawData = packed;
+       });
+     },
+     0, {0, 33, 100}, {"top/big.bin"}, {}, Path::kStreaming},
+    {"wrong CRC below the cap", [] { return Big(Pattern(300000), [](zw::Entry& e) { e.crc = 1; }); }, 0,
+     {0, 33, 100}, {"top/big.bin"}, {}, Path::kWhole},
+    {"wrong CRC above the cap", [] { return Big(Pattern(kCap + 1), [](zw::Entry& e) { e.crc = 1; }); }, 0,
+     {0, 33, 100}, {"top/big.bin"}, {}, Path::kStreaming},
+    {"a short stream below the cap",
+     [] { return Big(Pattern(300000), [](zw::Entry& e) { e.uncompressedSize = 300001; }); }, 0, {0, 33, 100},
+     {"top/big.bin"}, {}, Path::kWhole},
+    {"a long stream whose CRC covers only the declared bytes",
+     [] {
+       return Big(Pattern(300000), [](zw::Entry& e) {
+         e.uncompressedSize = 299000;
+         e.crc = zw::Crc32(e.data.substr(0, 299000));
+       });
+     },
+     1, {0, 33, 66, 100}, {"top/big.bin"}, {}, Path::kWhole},
+    {"a long stream above the cap whose CRC covers only the declared bytes",
+     [] {
+       return Big(Pattern(kCap + 2), [](zw::Entry& e) {
+         e.uncompressedSize = static_cast<uint32_t>(kCap + 1);
+         e.crc = zw::Crc32(e.data.substr(0, kCap + 1));
+       });
+     },
+     1, {0, 33, 66, 100}, {"top/big.bin"}, {}, Path::kStreaming},
 };
+
+size_t wholeAllocations = 0;
+void* CountedAllocation(size_t size) {
+  ++wholeAllocations;
+  return std::malloc(size);
+}
+void* NoMemory(size_t) { return nullptr; }
+
+// Every file and folder under the target, each file with its bytes.
+std::map<std::string, std::string> TreeWithContents(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const std::string& p : test::ListTree(root))
+    tree[p] = p.back() == '\\' ? "" : test::ReadBytes(root + "\\" + p);
+  return tree;
+}
 
 class FailureTable : public ::testing::TestWithParam<Row> {};
 
 TEST_P(FailureTable, ResultEventsAndDisk) {
   const Row& row = GetParam();
   TempFolder tmp;
-  std::string target = tmp / "target";
-  Outcome out = ExtractBytes(tmp, row.archive(), target);
+  std::string target = tmp / "target", streamed = tmp / "streamed";
+  std::string bytes = row.archive();
+  test::DumpSeed("table-", row.what, bytes);  // seeds on each side of the whole-entry cap
+  wholeAllocations = 0;
+  SetWholeEntryAllocator(CountedAllocation);
+  Outcome out = ExtractBytes(tmp, bytes, target);
+  // With no memory for whole entries every entry streams, to the same end.
+  SetWholeEntryAllocator(NoMemory);
+  Outcome alone = ExtractBytes(tmp, bytes, streamed);
+  SetWholeEntryAllocator(nullptr);
+  EXPECT_EQ(alone.result, out.result);
+  EXPECT_EQ(alone.events, out.events);
+  EXPECT_EQ(TreeWithContents(streamed), TreeWithContents(target));
+  if (row.path != Path::kEither) {
+    EXPECT_EQ(wholeAllocations > 0, row.path == Path::kWhole) << wholeAllocations;
+  }
   EXPECT_EQ(out.result, row.result);
   EXPECT_EQ(out.events, row.events);
   EXPECT_TRUE(Inspect(target).folder) << "the target folder is made before anything else";

@@ -299,25 +299,12 @@ std::vector<std::string> Links(const std::string& folder) {
   return links;
 }
 
-// With QUORVEX_DUMP_ARCHIVES set (a Linux folder), each row's archive is also saved there:
-// they seed the fuzzers.
-void Dump(const char* what, const std::string& bytes) {
-  const char* folder = std::getenv("QUORVEX_DUMP_ARCHIVES");
-  if (!folder || !*folder) return;
-  std::string name;
-  for (const char* c = what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  std::string path = std::string(folder) + "/" + name + ".zip";
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  test::WriteBytes(test::kHasDriveRoots ? "Z:" + path : path, bytes);
-}
-
 TEST_P(HostileArchives, EndAsExpectedAndTouchNothingOutside) {
   const Row& row = GetParam();
   if (row.fileLink && !test::SeesFileLinks())
     GTEST_SKIP() << "Wine reports a Linux link to a file as a plain file";
   std::string bytes = row.archive();
-  Dump(row.what, bytes);
+  test::DumpSeed("", row.what, bytes);
   Room room(bytes);
   if (row.prepare) row.prepare(room);
   std::vector<std::string> linksBefore = Links(room.target);

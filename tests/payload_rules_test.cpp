@@ -196,23 +196,10 @@ const Broken kBroken[] = {
 
 class PayloadRules : public ::testing::TestWithParam<Broken> {};
 
-// With QUORVEX_DUMP_ARCHIVES set (a Linux folder), each row's archive is also saved there:
-// they seed the check's fuzzer, a change or two from passing.
-void Dump(const char* rule, const std::string& bytes) {
-  const char* folder = std::getenv("QUORVEX_DUMP_ARCHIVES");
-  if (!folder || !*folder) return;
-  std::string path = std::string(folder) + "/check-";
-  for (const char* c = rule; *c; ++c) path += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  path += ".zip";
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  test::WriteBytes(test::kHasDriveRoots ? "Z:" + path : path, bytes);
-}
-
 TEST_P(PayloadRules, NameTheEntryAndTheRule) {
   const Broken& b = GetParam();
   std::string bytes = b.archive();
-  Dump(b.rule, bytes);
+  test::DumpSeed("check-", b.rule, bytes);  // a change or two from passing: seeds for the check
   auto problems = Check(bytes);
   bool found = false, said = false;
   for (const std::string& p : problems) {
