@@ -57,6 +57,13 @@ class FileSystem {
   // anything but a disk file: a link is never followed, a pipe never waited on.
   virtual std::unique_ptr<WriteStream> CreateForWrite(const std::string& path,
                                                       uint32_t attributes) = 0;
+  // A file made new here, with normal attributes, for exclusive writing. Null on failure;
+  // *taken then tells whether something may already be at the path, which this call
+  // never opens, follows or waits on.
+  virtual std::unique_ptr<WriteStream> CreateNew(const std::string& path, bool* taken) {
+    *taken = Kind(path) != PathKind::kAbsent;
+    return *taken ? nullptr : CreateForWrite(path, kAttrNormal);
+  }
   // Only ever applied to a plain file: never to a folder, never through a link.
   virtual bool SetNormalAttributes(const std::string& path) = 0;
   // Lead byte of a double-byte character of GBK, whatever the system's code page.

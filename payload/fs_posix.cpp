@@ -193,6 +193,15 @@ std::unique_ptr<WriteStream> PosixFileSystem::CreateForWrite(const std::string& 
   return std::make_unique<PosixWriteStream>(fd);
 }
 
+std::unique_ptr<WriteStream> PosixFileSystem::CreateNew(const std::string& path, bool* taken) {
+  // O_EXCL makes a new plain file or fails, also at a link or a pipe, which it never opens.
+  // The mode is the normal one with the umask already taken off: no look, no chmod after.
+  int fd = open(Native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, normalMode_);
+  *taken = fd < 0 && errno == EEXIST;
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixWriteStream>(fd);
+}
+
 bool PosixFileSystem::IsLeadByte(unsigned char byte) const { return IsGbkLeadByte(byte); }
 
 bool PosixFileSystem::SetNormalAttributes(const std::string& path) {
@@ -200,7 +209,7 @@ bool PosixFileSystem::SetNormalAttributes(const std::string& path) {
   std::string native = Native(path);
   struct stat st;
   return lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         chmod(native.c_str(), normalMode_) == 0;
+         ((st.st_mode & 07777) == normalMode_ || chmod(native.c_str(), normalMode_) == 0);
 }
 
 FileSystem& PlatformFileSystem() {

@@ -28,6 +28,7 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<ReadStream> OpenForRead(const std::string& path) override;
   std::unique_ptr<WriteStream> CreateForWrite(const std::string& path,
                                               uint32_t attributes) override;
+  std::unique_ptr<WriteStream> CreateNew(const std::string& path, bool* taken) override;
   bool SetNormalAttributes(const std::string& path) override;
   bool IsLeadByte(unsigned char byte) const override;
 

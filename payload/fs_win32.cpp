@@ -101,9 +101,33 @@ class Win32FileSystem final : public FileSystem {
     }
     return std::make_unique<Win32WriteStream>(h);
   }
+  std::unique_ptr<WriteStream> CreateNew(const std::string& path, bool* taken) override {
+    // CREATE_NEW fails at any name already there; with the reparse flag a link or junction
+    // at the path itself is that name, never a way to its target.
+    HANDLE h = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      // A folder or a file in use may answer with a denial instead: the caller looks.
+      DWORD error = GetLastError();
+      *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED;
+      return nullptr;
+    }
+    *taken = false;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      CloseHandle(h);
+      return nullptr;
+    }
+    return std::make_unique<Win32WriteStream>(h);
+  }
   bool SetNormalAttributes(const std::string& path) override {
-    return Kind(path) == PathKind::kFile &&
-           SetFileAttributesW(win32::SystemPath(path).c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+    std::wstring name = win32::SystemPath(path);
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
+      return false;
+    // The archive bit is what a write or a new file gives anyway.
+    if ((attributes & ~FILE_ATTRIBUTE_ARCHIVE) == 0 || attributes == FILE_ATTRIBUTE_NORMAL) return true;
+    return SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
   }
   bool IsLeadByte(unsigned char byte) const override { return IsGbkLeadByte(byte); }
   std::string PathOfName(const std::string& gbkName) const override {
