@@ -228,13 +228,18 @@ ReaderStatus ArchiveReader::GetEntry(int32_t index, ArchiveEntry& entry) {
 }
 
 ReaderStatus ArchiveReader::ExtractEntryToFile(int32_t index, const std::string& outputPath) {
+  return ExtractEntry(index, [&](const ArchiveEntry& entry) { return fs_.CreateForWrite(outputPath, entry.attributes); });
+}
+
+ReaderStatus ArchiveReader::ExtractEntry(int32_t index, const OutputOpener& open) {
   ArchiveEntry entry;
   outputFailed_ = false;
   if (ReaderStatus status = PrepareData(index, entry)) return status;
-  auto output = fs_.CreateForWrite(outputPath, entry.attributes);
+  auto output = open(entry);
   outputFailed_ = !output;
   if (!output) return kCannotOpen;
   if (ReaderStatus status = CopyData(output.get())) return status;
+  // On the open file, before it closes: a path would be looked up again.
   output->SetTimes(entry.creationTime, entry.accessTime, entry.modificationTime);
   return kReaderOk;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,8 +53,12 @@ class ArchiveReader {
   // Writes a file entry; the output's folder must exist. The data is verified against
   // the entry's CRC-32 and declared size.
   ReaderStatus ExtractEntryToFile(int32_t index, const std::string& outputPath);
-  // Whether the last ExtractEntryToFile failed at its output file (not created, or not
-  // written in full) rather than at the archive.
+  // The same into the file open gives, null when it cannot; open is called only once the
+  // entry is known to be readable, so nothing is made for one that is not.
+  using OutputOpener = std::function<std::unique_ptr<WriteStream>(const ArchiveEntry&)>;
+  ReaderStatus ExtractEntry(int32_t index, const OutputOpener& open);
+  // Whether the last ExtractEntry failed at its output file (not created, or not written
+  // in full) rather than at the archive.
   bool OutputFailed() const { return outputFailed_; }
   // The same reading and verifying of a file entry's data, written nowhere.
   ReaderStatus VerifyEntryData(int32_t index);
