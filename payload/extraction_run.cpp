@@ -46,6 +46,7 @@ int32_t ExtractionRun::Run(const std::string& archivePath, const std::string& ta
     return failureExit(0, Why::kArchiveDamaged);
   }
 
+  OutputLevels levels(fs_, targetFolder);
   for (int32_t i = 0;; ++i) {
     ArchiveEntry entry;
     if (reader.GetEntry(i, entry) != kReaderOk) {
@@ -57,20 +58,22 @@ int32_t ExtractionRun::Run(const std::string& archivePath, const std::string& ta
     if (UnsafeNameReason(entry.name, fs_)) return failureExit(0, Why::kArchiveDamaged);
     std::string outputPath = OutputPath(targetFolder, entry.name, fs_);
     Why::Kind notWritten = entry.IsFolder() ? Why::kFolderNotMade : Why::kFileNotWritten;
-    // What was already there is never written through: not a link, not a pipe.
-    PathKind existing = OutputKind(fs_, targetFolder, entry.name);
-    if (existing == PathKind::kOther) return failureExit(0, notWritten, outputPath);
     if (entry.IsFolder()) {
-      if (existing == PathKind::kAbsent && !MakeFolderPath(fs_, outputPath))
-        return failureExit(0, notWritten, outputPath);
+      if (!levels.MakeFolder(entry.name)) return failureExit(0, notWritten, outputPath);
     } else {
-      // A file entry never replaces or changes a folder.
-      if (existing == PathKind::kFolder) return failureExit(0, notWritten, outputPath);
-      // Lets an existing read-only, hidden or system file be overwritten.
-      if (existing == PathKind::kFile) fs_.SetNormalAttributes(outputPath);
-      if (reader.ExtractEntryToFile(i, outputPath) != kReaderOk)
+      // What was already there is never written through: not a link, not a pipe.
+      if (levels.Way(entry.name) == PathKind::kOther) return failureExit(0, notWritten, outputPath);
+      auto open = [this, &outputPath](const ArchiveEntry&) -> std::unique_ptr<WriteStream> {
+        bool taken = false;
+        if (auto file = fs_.CreateNew(outputPath, &taken)) return file;
+        // A file entry never replaces or changes a folder.
+        if (!taken || fs_.Kind(outputPath) != PathKind::kFile) return nullptr;
+        // Lets an existing read-only, hidden or system file be overwritten.
+        fs_.SetNormalAttributes(outputPath);
+        return fs_.CreateForWrite(outputPath, kAttrNormal);
+      };
+      if (reader.ExtractEntry(i, open) != kReaderOk)
         return failureExit(0, reader.OutputFailed() ? notWritten : Why::kArchiveDamaged, outputPath);
-      fs_.SetNormalAttributes(outputPath);
     }
     current_ = i;
     currentPath_ = outputPath;

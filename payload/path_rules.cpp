@@ -159,18 +159,67 @@ std::string OutputPath(const std::string& targetFolder, const std::string& entry
 }
 
 PathKind OutputKind(FileSystem& fs, const std::string& targetFolder, const std::string& entryName) {
-  const std::string relative = RelativeName(entryName);
-  PathKind kind = PathKind::kAbsent;
+  return OutputLevels(fs, targetFolder).Kind(entryName);
+}
+
+std::vector<size_t> OutputLevels::LevelEnds(const std::string& relative) const {
+  std::vector<size_t> ends;
   bool endsWithSeparator = false;  // by character: a trail byte 0x5C is none
-  for (GbkChar c : GbkChars(relative, fs)) {
+  for (GbkChar c : GbkChars(relative, fs_)) {
     endsWithSeparator = IsSeparator(c);
-    if (endsWithSeparator) {
-      kind = fs.Kind(OutputPath(targetFolder, relative.substr(0, c.at), fs));
-      if (kind == PathKind::kOther) return kind;
-    }
+    if (endsWithSeparator) ends.push_back(c.at);
   }
-  if (relative.empty() || endsWithSeparator) return kind;
-  return fs.Kind(OutputPath(targetFolder, relative, fs));
+  if (!relative.empty() && !endsWithSeparator) ends.push_back(relative.size());
+  return ends;
+}
+
+std::string OutputLevels::LevelPath(const std::string& relative, size_t end) const {
+  return OutputPath(target_, relative.substr(0, end), fs_);
+}
+
+PathKind OutputLevels::Way(const std::string& entryName) {
+  const std::string relative = RelativeName(entryName);
+  std::vector<size_t> ends = LevelEnds(relative);
+  for (size_t i = 0; i + 1 < ends.size(); ++i) {
+    std::string path = LevelPath(relative, ends[i]);
+    if (folders_.count(path)) continue;
+    PathKind kind = fs_.Kind(path);
+    // Below a missing level or a file nothing can be.
+    if (kind != PathKind::kFolder) return kind;
+    folders_.insert(std::move(path));
+  }
+  return PathKind::kFolder;
+}
+
+PathKind OutputLevels::Kind(const std::string& entryName) {
+  const std::string relative = RelativeName(entryName);
+  std::vector<size_t> ends = LevelEnds(relative);
+  if (ends.empty()) return PathKind::kAbsent;
+  PathKind way = Way(entryName);
+  if (way != PathKind::kFolder) return way == PathKind::kOther ? way : PathKind::kAbsent;
+  std::string path = LevelPath(relative, ends.back());
+  if (folders_.count(path)) return PathKind::kFolder;
+  PathKind kind = fs_.Kind(path);
+  if (kind == PathKind::kFolder) folders_.insert(std::move(path));
+  return kind;
+}
+
+bool OutputLevels::MakeFolder(const std::string& entryName) {
+  const std::string relative = RelativeName(entryName);
+  std::vector<size_t> ends = LevelEnds(relative);
+  for (size_t i = 0; i < ends.size(); ++i) {
+    std::string path = LevelPath(relative, ends[i]);
+    if (folders_.count(path)) continue;
+    // Made first and looked at only when that fails: a folder this run makes is no link,
+    // and making one never goes through a link that is already there.
+    if (!fs_.CreateFolder(path)) {
+      PathKind kind = fs_.Kind(path);
+      if (kind == PathKind::kFile && i + 1 == ends.size()) return true;
+      if (kind != PathKind::kFolder) return false;
+    }
+    folders_.insert(std::move(path));
+  }
+  return true;
 }
 
 }  // namespace quorvex

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "payload/file_system.h"
 
@@ -33,5 +35,35 @@ std::string OutputPath(const std::string& targetFolder, const std::string& entry
 // What is at the entry's output path below the target, not followed; kOther as well when a
 // level on the way there is a link, a reparse point, a pipe or a device.
 PathKind OutputKind(FileSystem& fs, const std::string& targetFolder, const std::string& entryName);
+
+// The folders below one target as one run meets them. A level the run made, or found to be
+// a plain folder, is not looked at again: no entry turns a folder into a link or a file, as
+// a file entry never replaces a folder and no entry is written as a link. Every other level
+// is looked at, without following it, each time an entry's path reaches it.
+class OutputLevels {
+ public:
+  OutputLevels(FileSystem& fs, const std::string& targetFolder) : fs_(fs), target_(targetFolder) {}
+
+  // The levels above the entry's own: kFolder when each is a folder (or there are none),
+  // kOther at the first that is a link, a reparse point, a pipe or a device; else what the
+  // first one that is no folder is, kAbsent or kFile, below which nothing is looked at.
+  PathKind Way(const std::string& entryName);
+  // What is at the entry's output path, as OutputKind says.
+  PathKind Kind(const std::string& entryName);
+  // Makes a folder entry's folder and every missing level on the way, outermost first.
+  // True when each is made or already a folder, and when the entry's own level is a file,
+  // which stays; false when a level cannot be made or is anything else.
+  bool MakeFolder(const std::string& entryName);
+
+ private:
+  // Where each level of the relative name ends: at every separator, and at the end unless a
+  // separator marks a folder there.
+  std::vector<size_t> LevelEnds(const std::string& relative) const;
+  std::string LevelPath(const std::string& relative, size_t end) const;
+
+  FileSystem& fs_;
+  std::string target_;
+  std::unordered_set<std::string> folders_;  // output paths, without their last separator
+};
 
 }  // namespace quorvex
