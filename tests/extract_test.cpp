@@ -522,6 +522,7 @@ TEST(Extractor, ExtractedFilesAreNormalAndCarryTheirDosTimeAsUtc) {
     EXPECT_TRUE(facts.exists) << name;
     EXPECT_FALSE(facts.readOnly) << name;
     EXPECT_FALSE(facts.hidden) << name;
+    EXPECT_FALSE(facts.system) << name;
     EXPECT_EQ(facts.modifiedUnix, 1439662638) << name << ": 18:17:18 stays 18:17:18 UTC";
   }
 }
@@ -545,6 +546,20 @@ TEST(Extractor, OverwritesAnExistingReadOnlyFile) {
   EXPECT_EQ(out.result, 1);
   EXPECT_EQ(test::ReadBytes(tmp / "t/top/a.txt"), "alpha alpha alpha");
   EXPECT_FALSE(Inspect(tmp / "t/top/a.txt").readOnly);
+}
+
+// Windows writes neither a read-only file nor, as a plain one, a hidden or system file.
+TEST(Extractor, OverwritesAnExistingHiddenSystemReadOnlyFileWithANormalOne) {
+  TempFolder tmp;
+  test::MakeFolder(tmp / "t");
+  test::MakeFolder(tmp / "t/top");
+  test::WriteBytes(tmp / "t/top/b.txt", "old content that is longer");
+  if (!test::SetHiddenSystemReadOnly(tmp / "t/top/b.txt")) GTEST_SKIP() << "no hidden or system files here";
+  Outcome out = ExtractBytes(tmp, zw::Build(ThreeFiles()), tmp / "t");
+  EXPECT_EQ(out.result, 1);
+  EXPECT_EQ(test::ReadBytes(tmp / "t/top/b.txt"), "bravo");
+  test::Facts facts = Inspect(tmp / "t/top/b.txt");
+  EXPECT_FALSE(facts.readOnly || facts.hidden || facts.system);
 }
 
 // ---------------------------------------------------------------------------------------

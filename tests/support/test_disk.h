@@ -33,6 +33,7 @@ struct Facts {
   bool folder = false;
   bool readOnly = false;
   bool hidden = false;   // always false on POSIX
+  bool system = false;   // always false on POSIX
   uint64_t size = 0;
   int64_t modifiedUnix = 0;  // seconds since 1970-01-01 UTC
   uint32_t mode = 0;         // POSIX permission bits; 0 on Windows
@@ -43,6 +44,9 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 void MakeFolder(const std::string& path);
 void SetReadOnly(const std::string& path);
+// Read-only, hidden and system together; false where the platform has no hidden or system
+// files, which changes nothing.
+bool SetHiddenSystemReadOnly(const std::string& path);
 // A symbolic link at path to target, and a named pipe; false where the platform cannot
 // make one. Under Wine both are Linux objects made by Linux programs.
 bool MakeLink(const std::string& path, const std::string& target);

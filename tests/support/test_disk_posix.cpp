@@ -75,6 +75,8 @@ void MakeFolder(const std::string& path) { mkdir(PosixPath(path).c_str(), 0777);
 
 void SetReadOnly(const std::string& path) { chmod(PosixPath(path).c_str(), 0444); }
 
+bool SetHiddenSystemReadOnly(const std::string&) { return false; }
+
 bool MakeLink(const std::string& path, const std::string& target) {
   return symlink(PosixPath(target).c_str(), PosixPath(path).c_str()) == 0;
 }

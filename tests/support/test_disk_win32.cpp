@@ -61,6 +61,7 @@ Facts Inspect(const std::string& path) {
   facts.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   facts.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   facts.hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  facts.system = (data.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0;
   facts.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   facts.modifiedUnix = UnixSeconds(data.ftLastWriteTime);
   return facts;
@@ -93,6 +94,11 @@ void MakeFolder(const std::string& path) { CreateDirectoryW(W(path).c_str(), nul
 
 void SetReadOnly(const std::string& path) {
   SetFileAttributesW(W(path).c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+bool SetHiddenSystemReadOnly(const std::string& path) {
+  const DWORD all = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  return SetFileAttributesW(W(path).c_str(), all) && (GetFileAttributesW(W(path).c_str()) & all) == all;
 }
 
 namespace {
