@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <memory>
 
 #include "payload/extract_archive.h"
+#include "tests/support/counting_file_system.h"
 #include "tests/support/recording_unit.h"
 #include "tests/support/test_disk.h"
 #include "tools/zip_writer.h"
@@ -21,7 +23,7 @@ using Events = std::vector<int32_t>;
 struct Faults {
   int openForRead = 0;
   int createFolder = 0;
-  int createForWrite = 0;
+  int createForWrite = 0;  // making a file, new or over one
   int64_t writeFailsAfter = -1;  // bytes of the first file that are written before a failure
   bool setTimes = false;
   bool setNormalAttributes = false;
@@ -41,10 +43,12 @@ class FaultyFileSystem final : public FileSystem {
   }
   std::unique_ptr<WriteStream> CreateForWrite(const std::string& path, uint32_t attributes) override {
     if (++creates_ == faults_.createForWrite) return nullptr;
-    auto file = disk_.CreateForWrite(path, attributes);
-    if (!file) return nullptr;
-    int64_t budget = creates_ == 1 ? faults_.writeFailsAfter : -1;
-    return std::make_unique<FaultyWrite>(std::move(file), budget, faults_.setTimes);
+    return Faulty(disk_.CreateForWrite(path, attributes));
+  }
+  std::unique_ptr<WriteStream> CreateNew(const std::string& path, bool* taken) override {
+    *taken = false;
+    if (++creates_ == faults_.createForWrite) return nullptr;
+    return Faulty(disk_.CreateNew(path, taken));
   }
   bool SetNormalAttributes(const std::string& path) override {
     return !faults_.setNormalAttributes && disk_.SetNormalAttributes(path);
@@ -53,6 +57,12 @@ class FaultyFileSystem final : public FileSystem {
   std::string PathOfName(const std::string& gbkName) const override { return disk_.PathOfName(gbkName); }
 
  private:
+  std::unique_ptr<WriteStream> Faulty(std::unique_ptr<WriteStream> file) {
+    if (!file) return nullptr;
+    int64_t budget = creates_ == 1 ? faults_.writeFailsAfter : -1;
+    return std::make_unique<FaultyWrite>(std::move(file), budget, faults_.setTimes);
+  }
+
   class FaultyWrite final : public WriteStream {
    public:
     FaultyWrite(std::unique_ptr<WriteStream> file, int64_t budget, bool failTimes)
@@ -152,6 +162,70 @@ TEST_P(FileSystemFaults, EndTheRunAsTheTableSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Extractor, FileSystemFaults, ::testing::ValuesIn(kRows), [](const auto& info) {
+  std::string name;
+  for (const char* c = info.param.what; *c; ++c)
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+});
+
+// ---------------------------------------------------------------------------------------
+// How often a run looks at and makes each level below the target: a folder it made or
+// found is not looked at again for the next entry in it, however deep.
+
+struct LevelRow {
+  const char* what;
+  bool extractedBefore;  // the same tree is in the target already, from an earlier run
+  bool folderEntries;    // the archive lists its folders; else they are only on its files' way
+  test::PathCalls folder, file;  // what each folder and each file of the archive sees
+};
+
+void PrintTo(const LevelRow& r, std::ostream* os) { *os << r.what; }
+
+const LevelRow kLevelRows[] = {
+    {"into an empty target", false, true, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}},
+    {"over the same tree", true, true, {1, 1, 0, 0, 0}, {1, 0, 1, 1, 1}},
+    {"over the same tree, without folder entries", true, false, {1, 0, 0, 0, 0}, {1, 0, 1, 1, 1}},
+};
+
+class LevelChecks : public ::testing::TestWithParam<LevelRow> {};
+
+TEST_P(LevelChecks, EachLevelIsLookedAtOnceARun) {
+  const LevelRow& row = GetParam();
+  const char* const folders[] = {"top", "top/d0", "top/d1", "top/d1/e", "top/d1/e/f", "top/d2"};
+  std::vector<zw::Entry> entries, withFolders;
+  std::vector<std::string> files;
+  for (const char* folder : folders) {
+    withFolders.push_back(zw::Folder(std::string(folder) + "/"));
+    if (row.folderEntries) entries.push_back(withFolders.back());
+    for (int i = 0; i < 4; ++i) {
+      files.push_back(std::string(folder) + "/" + std::to_string(i) + ".txt");
+      entries.push_back(zw::File(files.back(), files.back()));
+      withFolders.push_back(entries.back());
+    }
+  }
+  test::TempFolder tmp;
+  std::string archive = tmp / "a.zip", target = tmp / "target";
+  test::WriteBytes(archive, zw::Build(entries));
+  if (row.extractedBefore) {
+    test::WriteBytes(tmp / "first.zip", zw::Build(withFolders));
+    test::RecordingUnit first;
+    ASSERT_EQ(ExtractForUnit(first, (tmp / "first.zip").c_str(), target.c_str()), 1);
+  }
+  test::CountingFileSystem fs(PlatformFileSystem());
+  test::RecordingUnit unit;
+  ASSERT_EQ(ExtractForUnit(unit, archive.c_str(), target.c_str(), fs), 1);
+
+  std::map<std::string, test::PathCalls> expected;
+  for (const char* folder : folders) expected[tmp / ("target/" + std::string(folder))] = row.folder;
+  for (const std::string& file : files) expected[tmp / ("target/" + file)] = row.file;
+  std::map<std::string, test::PathCalls> below;
+  for (const auto& [path, calls] : fs.calls)
+    if (path.size() > target.size() + 1 && path.rfind(target + "\\", 0) == 0) below[path] = calls;
+  EXPECT_EQ(below, expected);
+  for (const std::string& file : files) EXPECT_EQ(test::ReadBytes(tmp / ("target/" + file)), file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extractor, LevelChecks, ::testing::ValuesIn(kLevelRows), [](const auto& info) {
   std::string name;
   for (const char* c = info.param.what; *c; ++c)
     name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "payload/extract_archive.h"
+#include "tests/support/counting_file_system.h"
 #include "tests/support/recording_unit.h"
 #include "tests/support/test_disk.h"
 #include "tools/zip_writer.h"
@@ -49,12 +50,14 @@ struct Room {
     int32_t result;
     Events events;
     ExtractFailure why;
+    std::vector<std::string> lookedAtTwice;
   };
   Outcome Extract() {
     test::RecordingUnit unit;
     ExtractFailure why;
-    int32_t result = ExtractForUnit(unit, archive.c_str(), target.c_str(), PlatformFileSystem(), &why);
-    return {result, unit.events, why};
+    test::CountingFileSystem fs(PlatformFileSystem());
+    int32_t result = ExtractForUnit(unit, archive.c_str(), target.c_str(), fs, &why);
+    return {result, unit.events, why, fs.LookedAtTwice()};
   }
   std::string In(const std::string& relative) const { return target + "\\" + relative; }
 };
@@ -192,6 +195,45 @@ const Row kRows[] = {
      {0, 100}, {{"safe.txt", "first, and safe"}}, {},
      InTarget([](Room& room) { ASSERT_TRUE(test::MakeLink(room.In("keep.txt"), room.root / "outside/keep.txt")); }),
      true},
+    // Folders the run has been through are not looked at again, but every level below them is.
+    {"a link to a folder outside, two levels down, met by a folder entry",
+     [] {
+       return zw::Build({zw::Folder("a/"), zw::File("a/1.txt", "1"), zw::Folder("a/b/"), zw::File("a/b/2.txt", "2"),
+                         zw::Folder("a/b/out/"), zw::File("a/b/out/keep.txt", "overwritten!")});
+     },
+     0, {0, 16, 33, 50, 100}, {{"a/1.txt", "1"}, {"a/b/2.txt", "2"}}, {},
+     InTarget([](Room& room) {
+       test::MakeFolder(room.In("a"));
+       test::MakeFolder(room.In("a/b"));
+       ASSERT_TRUE(test::MakeLink(room.In("a/b/out"), room.root / "outside"));
+     })},
+    {"a link to a folder outside, below folders already made, met by a file entry",
+     [] {
+       return zw::Build({zw::Folder("a/"), zw::Folder("a/b/"), zw::File("a/b/1.txt", "1"),
+                         zw::File("a/b/out/keep.txt", "overwritten!")});
+     },
+     0, {0, 25, 50, 100}, {{"a/b/1.txt", "1"}}, {},
+     InTarget([](Room& room) {
+       test::MakeFolder(room.In("a"));
+       test::MakeFolder(room.In("a/b"));
+       ASSERT_TRUE(test::MakeLink(room.In("a/b/out"), room.root / "outside"));
+     })},
+    {"a link on the way of files that have no folder entries",
+     [] { return zw::Build({zw::File("a/1.txt", "1"), zw::File("a/b/2.txt", "2"), zw::File("a/b/out/keep.txt", "x")}); },
+     0, {0, 33, 100}, {{"a/1.txt", "1"}, {"a/b/2.txt", "2"}}, {},
+     InTarget([](Room& room) {
+       test::MakeFolder(room.In("a"));
+       test::MakeFolder(room.In("a/b"));
+       ASSERT_TRUE(test::MakeLink(room.In("a/b/out"), room.root / "outside"));
+     })},
+    {"a link to a file outside, beside a file already written in the same folder",
+     [] { return zw::Build({zw::Folder("a/"), zw::File("a/1.txt", "1"), zw::File("a/keep.txt", "overwritten!")}); },
+     0, {0, 33, 100}, {{"a/1.txt", "1"}}, {},
+     InTarget([](Room& room) {
+       test::MakeFolder(room.In("a"));
+       ASSERT_TRUE(test::MakeLink(room.In("a/keep.txt"), room.root / "outside/keep.txt"));
+     }),
+     true},
     {"a named pipe at the output path is not waited on", [] { return Named("pipe", "x"); }, 0, {0, 100},
      {{"safe.txt", "first, and safe"}}, {},
      InTarget([](Room& room) { ASSERT_TRUE(test::MakeFifo(room.In("pipe"))); })},
@@ -321,6 +363,7 @@ TEST_P(HostileArchives, EndAsExpectedAndTouchNothingOutside) {
   EXPECT_EQ(room.Outside(), room.before);
   EXPECT_EQ(test::ReadBytes(room.root / "outside/keep.txt"), "keep me");
   EXPECT_EQ(Links(room.target), linksBefore) << "the run made no link";
+  EXPECT_EQ(out.lookedAtTwice, std::vector<std::string>{}) << "no path is looked at twice in one run";
   // Folders keep the mode a new folder gets: no file step changed one.
   std::string folders[] = {room.target, room.In("dir")};
   for (const std::string& folder : folders) {
