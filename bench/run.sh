@@ -29,6 +29,11 @@ die() { echo "bench: $*" >&2; exit 1; }
 mkdir -p "$work"
 cmake --build --preset native --target floor-libdeflate floor-zlib floor-write >"$work/build.log" ||
   { cat "$work/build.log" >&2; die "the floors do not build"; }
+# Copies, so that every round measures the same programs while the build moves on.
+rm -rf "$work/bin" && mkdir -p "$work/bin"
+cp -p "$bin"/{quorvex-payload,floor-libdeflate,floor-zlib,floor-write} "$work/bin/"
+bin=$work/bin
+if [[ -f $exe ]]; then cp -p "$exe" "$bin/" && exe=$bin/quorvex-payload.exe; fi
 # The interpreter itself: a launcher script in front of it would be timed too.
 python=$(python3 -c 'import sys; print(sys.executable)')
 # The last three CPUs this process may use, or all of them on a smaller machine.
@@ -170,7 +175,7 @@ for label in "${labels[@]}"; do rm -rf "$work/ref-$label" "$work/ref-$label".*; 
 
 BENCH_WORK=$work BENCH_TOOLS="${tools[*]}" BENCH_SAMPLE=$sample BENCH_LARGE=${archive[large]} \
   BENCH_SMALL=${archive[small]} BENCH_HUGE=${archive[huge]} \
-  BENCH_SECONDS=$SECONDS "$python" - "$report" "$runs" "$cpus" "$load_before" "${labels[@]}" -- "${wine_labels[@]}" <<'EOF'
+  BENCH_SECONDS=$SECONDS BENCH_BUILT=$(date -u -r "$bin/quorvex-payload" '+%Y-%m-%d %H:%M UTC') "$python" - "$report" "$runs" "$cpus" "$load_before" "${labels[@]}" -- "${wine_labels[@]}" <<'EOF'
 import os, statistics, sys, time, zipfile
 report, runs, cpus, load_before = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 rest = sys.argv[5:]
@@ -214,7 +219,8 @@ out = [f"Extraction, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}; {os.c
        f"every tool pinned to CPUs {cpus} (taskset); {runs} rounds, each tool once a round in an order "
        f"rotated from round to round, a sync before each run, the archive in the page cache; "
        f"load average {load_before} before, {' '.join(open('/proc/loadavg').read().split()[:3])} after; "
-       f"{int(os.environ['BENCH_SECONDS']) / 60:.1f} min in all.", "",
+       f"{int(os.environ['BENCH_SECONDS']) / 60:.1f} min in all; quorvex-payload as built at "
+       f"{os.environ['BENCH_BUILT']}.", "",
        "Times and sizes are medians over the rounds. The ratio is quorvex-payload's wall time over the "
        "tool's in the same round: its median over the rounds, its inter-quartile range (IQR) and its "
        "min–max. Below 1 quorvex-payload is faster. The floors (bench/floor.cpp) map the archive, walk its "
