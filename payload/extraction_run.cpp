@@ -74,6 +74,7 @@ int32_t ExtractionRun::Run(const std::string& archivePath, const std::string& ta
       };
       if (reader.ExtractEntry(i, open) != kReaderOk)
         return failureExit(0, reader.OutputFailed() ? notWritten : Why::kArchiveDamaged, outputPath);
+      fs_.FinishWrittenFile(outputPath);
     }
     current_ = i;
     currentPath_ = outputPath;

@@ -66,6 +66,9 @@ class FileSystem {
   }
   // Only ever applied to a plain file: never to a folder, never through a link.
   virtual bool SetNormalAttributes(const std::string& path) = 0;
+  // A file this run has just written ends with normal attributes: Windows gives every new
+  // or rewritten file the archive bit; a POSIX file has its mode from its creation.
+  virtual void FinishWrittenFile(const std::string& path) { (void)path; }
   // Lead byte of a double-byte character of GBK, whatever the system's code page.
   virtual bool IsLeadByte(unsigned char byte) const = 0;
   // A GBK name as this file system's path text: the same characters.

@@ -129,6 +129,9 @@ class Win32FileSystem final : public FileSystem {
     if ((attributes & ~FILE_ATTRIBUTE_ARCHIVE) == 0 || attributes == FILE_ATTRIBUTE_NORMAL) return true;
     return SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
   }
+  void FinishWrittenFile(const std::string& path) override {
+    SetFileAttributesW(win32::SystemPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
   bool IsLeadByte(unsigned char byte) const override { return IsGbkLeadByte(byte); }
   std::string PathOfName(const std::string& gbkName) const override {
     return win32::PathTextOfGbk(gbkName);
