@@ -228,7 +228,8 @@ out = [f"Extraction, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}; {os.c
        "time or mode: floor-libdeflate inflates each entry whole with libdeflate, floor-zlib with zlib's "
        "raw inflate 256 KiB at a time, floor-write writes the uncompressed sizes without inflating. Each "
        "tool's tree of the first round was checked against unzip's: quorvex-payload's with diff -r, the "
-       "others' file sizes and contents (floor-write: sizes)."]
+       "others' file sizes and contents (floor-write: sizes). A floor's peak RSS counts the pages of the "
+       "mapped archive it touched."]
 files_of = {}
 for label in labels:
     text, files_of[label] = describe(label)
