@@ -1,5 +1,6 @@
 #include "payload/path_rules.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -162,6 +163,15 @@ PathKind OutputKind(FileSystem& fs, const std::string& targetFolder, const std::
   return OutputLevels(fs, targetFolder).Kind(entryName);
 }
 
+bool OutputLevels::Known(const std::string& path) const {
+  return std::binary_search(folders_.begin(), folders_.end(), path);
+}
+
+void OutputLevels::Remember(std::string path) {
+  auto at = std::lower_bound(folders_.begin(), folders_.end(), path);
+  if (at == folders_.end() || *at != path) folders_.insert(at, std::move(path));
+}
+
 std::vector<size_t> OutputLevels::LevelEnds(const std::string& relative) const {
   std::vector<size_t> ends;
   bool endsWithSeparator = false;  // by character: a trail byte 0x5C is none
@@ -182,11 +192,11 @@ PathKind OutputLevels::Way(const std::string& entryName) {
   std::vector<size_t> ends = LevelEnds(relative);
   for (size_t i = 0; i + 1 < ends.size(); ++i) {
     std::string path = LevelPath(relative, ends[i]);
-    if (folders_.count(path)) continue;
+    if (Known(path)) continue;
     PathKind kind = fs_.Kind(path);
     // Below a missing level or a file nothing can be.
     if (kind != PathKind::kFolder) return kind;
-    folders_.insert(std::move(path));
+    Remember(std::move(path));
   }
   return PathKind::kFolder;
 }
@@ -198,9 +208,9 @@ PathKind OutputLevels::Kind(const std::string& entryName) {
   PathKind way = Way(entryName);
   if (way != PathKind::kFolder) return way == PathKind::kOther ? way : PathKind::kAbsent;
   std::string path = LevelPath(relative, ends.back());
-  if (folders_.count(path)) return PathKind::kFolder;
+  if (Known(path)) return PathKind::kFolder;
   PathKind kind = fs_.Kind(path);
-  if (kind == PathKind::kFolder) folders_.insert(std::move(path));
+  if (kind == PathKind::kFolder) Remember(std::move(path));
   return kind;
 }
 
@@ -209,7 +219,7 @@ bool OutputLevels::MakeFolder(const std::string& entryName) {
   std::vector<size_t> ends = LevelEnds(relative);
   for (size_t i = 0; i < ends.size(); ++i) {
     std::string path = LevelPath(relative, ends[i]);
-    if (folders_.count(path)) continue;
+    if (Known(path)) continue;
     // Made first and looked at only when that fails: a folder this run makes is no link,
     // and making one never goes through a link that is already there.
     if (!fs_.CreateFolder(path)) {
@@ -217,7 +227,7 @@ bool OutputLevels::MakeFolder(const std::string& entryName) {
       if (kind == PathKind::kFile && i + 1 == ends.size()) return true;
       if (kind != PathKind::kFolder) return false;
     }
-    folders_.insert(std::move(path));
+    Remember(std::move(path));
   }
   return true;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "payload/file_system.h"
@@ -60,10 +59,14 @@ class OutputLevels {
   // separator marks a folder there.
   std::vector<size_t> LevelEnds(const std::string& relative) const;
   std::string LevelPath(const std::string& relative, size_t end) const;
+  bool Known(const std::string& path) const;
+  void Remember(std::string path);
 
   FileSystem& fs_;
   std::string target_;
-  std::unordered_set<std::string> folders_;  // output paths, without their last separator
+  // Output paths, without their last separator, sorted: a few hundred at most, and a hash
+  // set would bring its prime table and hashing into the installer.
+  std::vector<std::string> folders_;
 };
 
 }  // namespace quorvex
