@@ -18,6 +18,18 @@ constexpr char kTopFolder[] = QUORVEX_TOP_FOLDER_NAME "/";
 constexpr char kMainExecutable[] = QUORVEX_TOP_FOLDER_NAME "/" QUORVEX_MAIN_NAME;
 constexpr char kTemporaryArchiveName[] = QUORVEX_TEMPORARY_ARCHIVE_NAME;
 
+// One broken rule at one entry, or at the archive as a whole. GBK text; a name marked as
+// UTF-8 is shown as the name it means.
+struct PayloadProblem {
+  std::string entry;      // entry N "name", or empty for the archive as a whole
+  std::string rule;       // in the same words wherever it is broken
+  std::string detail;     // what is particular to this entry, or empty
+  const char* fix = "";   // what the publisher can do about it
+  std::string text;       // the whole line: the entry, the rule as it applies to it
+};
+
+std::vector<PayloadProblem> FindPayloadProblems(FileSystem& fs, const std::string& archivePath);
+
 // One line per broken rule, naming the entry (GBK); empty when the archive is fit.
 std::vector<std::string> CheckPayloadRules(FileSystem& fs, const std::string& archivePath);
 

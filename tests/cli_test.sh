@@ -21,10 +21,49 @@ contains() {  # contains DESCRIPTION TEXT NEEDLE
 out=$(run check "$(arg "$sample")" 2>&1 | tr -d '\r'); status=${PIPESTATUS[0]}
 expect "check of the sample" 0 "$status"
 
-out=$(run check "$(arg "$work/broken.zip")" 2>&1 | tr -d '\r'); status=${PIPESTATUS[0]}
-expect "check of a broken archive" 1 "$status"
-contains "check names the entry and the method" "$out" 'entry 1 "QuorvexV2.4 Final Edition/odd.bin": method 12'
-contains "check reports every rule" "$out" 'the main executable "QuorvexV2.4 Final Edition/Quorvex.exe" is missing'
+# What other tools make: Python's zipfile marks Chinese names as UTF-8 and keeps the folder
+# it was given; names of the main program that miss by case or by folder.
+python3 - "$work" <<'PY' || { echo "cannot make the archives of other tools"; exit 1; }
+import sys, zipfile
+work = sys.argv[1]
+with zipfile.ZipFile(f"{work}/python.zip", "w") as z:
+    z.writestr("app/Quorvex.exe", b"MZ")
+    for i in range(12):
+        z.writestr(f"app/文档/许可协议{i:02}.txt", b"x")
+top = "QuorvexV2.4 Final Edition/"
+for name, main in (("main-case", "quorvex.exe"), ("main-deep", "bin/Quorvex.exe")):
+    with zipfile.ZipFile(f"{work}/{name}.zip", "w") as z:
+        for folder in (top, top + "bin/"):
+            info = zipfile.ZipInfo(folder)
+            info.external_attr = 0x10
+            z.writestr(info, b"")
+        z.writestr(top + main, b"MZ")
+PY
+
+# check: each broken rule once, with its count, its first entries (names as the publisher
+# wrote them) and a fix. Rows: archive|starts of lines the output must hold, ";"-separated|
+# text it must not hold. The exe prints GBK.
+show() { if [ -n "$runner" ]; then iconv -f GBK -t UTF-8; else cat; fi; }
+rows=(
+  "broken.zip|broken.zip: 1 entry: method neither stored (0) nor deflated (8);  entry 1 \"QuorvexV2.4 Final Edition/odd.bin\": method 12;  fix: repack with \`quorvex-payload pack FOLDER;broken.zip: the main executable \"QuorvexV2.4 Final Edition/Quorvex.exe\" is missing|and 0 more"
+  "python.zip|python.zip: 13 entries: not inside the top folder \"QuorvexV2.4 Final Edition/\";python.zip: 12 entries: marked as UTF-8;  entry 1 \"app/文档/许可协议00.txt\";  entry 3 \"app/文档/许可协议02.txt\";  and 9 more;  fix: repack with \`quorvex-payload pack FOLDER|许可协议03"
+  "main-case.zip|main-case.zip: the main executable \"QuorvexV2.4 Final Edition/Quorvex.exe\" is missing;  there is entry 2 \"QuorvexV2.4 Final Edition/quorvex.exe\";  fix: name it \"Quorvex.exe\"|move it up"
+  "main-deep.zip|  there is entry 2 \"QuorvexV2.4 Final Edition/bin/Quorvex.exe\";  fix: the desktop shortcut starts \"Quorvex.exe\" directly in the top folder: move it up|in that case"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r archive wanted unwanted <<<"$row"
+  out=$(cd "$work" && run check "$archive" 2>&1 | tr -d '\r' | show); status=${PIPESTATUS[0]}
+  expect "check of $archive" 1 "$status"
+  IFS=';' read -ra lines <<<"$wanted"
+  for line in "${lines[@]}"; do  # each the start of a line of its own
+    awk -v want="$line" 'index($0, want) == 1 { found = 1 } END { exit !found }' <<<"$out" ||
+      { echo "FAIL: check of $archive: no line starting \"$line\" in:"; echo "$out"; failures=$((failures + 1)); }
+  done
+  if grep -qF -- "$unwanted" <<<"$out"; then echo "FAIL: check of $archive says \"$unwanted\":"; echo "$out"; failures=$((failures + 1)); fi
+  # One heading per rule: a rule said twice is the long form back.
+  dups=$(grep -E "^$archive: " <<<"$out" | sed -E 's/: [0-9]+ entr(y|ies): /: /' | sort | uniq -d)
+  [ -z "$dups" ] || { echo "FAIL: check of $archive says a rule twice: $dups"; failures=$((failures + 1)); }
+done
 
 for args in "" "check" "extract $(arg "$sample")" "unpack a b" "check a b"; do
   # shellcheck disable=SC2086
@@ -48,7 +87,7 @@ files=$(find "$work/install" -type f | wc -l); folders=$(find "$work/install" -m
 cp "$sample" "$work/arch¹.zip" && printf x >"$work/plain¹"
 cp "$sample" "$work/pay¹"
 cp "$sample" "$work/安装包.zip" && cp "$sample" "$work/설치.zip"
-made=(broken.zip install arch¹.zip plain¹ pay¹ 安装包.zip 설치.zip)
+made=(broken.zip python.zip main-case.zip main-deep.zip install arch¹.zip plain¹ pay¹ 安装包.zip 설치.zip)
 rows=(  # places|archive|target|result
   "native,936,1252|$sample|$work/安装/deep|1"
   "native,936,1252|$work/安装包.zip|$work/目标文件夹/deep|1"

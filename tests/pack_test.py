@@ -11,6 +11,7 @@ under each system code page its row names."""
 import calendar
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -329,7 +330,12 @@ def twins(root):
 REFUSALS = [  # label, entries, extra step, words the message must hold (the first on every
     # line: nothing else is refused), code pages the exe runs under
     ("no-main", {"quorvex.EXE.bak": b"x", "子目录/": None}, None, ["Quorvex.exe"], (CP936,)),
-    ("main-is-folder", {"Quorvex.exe/": None}, None, ["Quorvex.exe"], (CP936,)),
+    ("main-is-folder", {"Quorvex.exe/": None}, None, ["Quorvex.exe", "is a folder"], (CP936,)),
+    # A near miss is named, with what to do: the case, or the folder it lies in.
+    ("main-in-other-case", {"quorvex.exe": b"MZ", "资料/": None}, None,
+     ["Quorvex.exe", 'there is "quorvex.exe"', "in that case"], (CP936,)),
+    ("main-in-subfolder", {"程序/": None, "程序/bin/": None, "程序/bin/QUORVEX.EXE": b"MZ", "说明.txt": b"x"}, None,
+     ["Quorvex.exe", 'there is "程序/bin/QUORVEX.EXE"', "move it up"], (CP936,)),
     ("not-gbk", {"Quorvex.exe": b"MZ", "文件/表情😀.txt": b"x"}, None, ["表情", "GBK"], (CP936,)),
     ("not-gbk-hangul", {"Quorvex.exe": b"MZ", "资料/说明.txt": b"x", "资料/안내-readme.txt": b"x"},
      None, ["-readme.txt", "GBK"], (CP936, CP1252)),
@@ -370,7 +376,9 @@ def refusal(label, entries, extra, names, locales):
         for name in names:
             if name not in out:
                 fail(f"{label} ({how}): the message does not name {name!r}: {out}")
-        others = [line for line in out.splitlines() if line.strip() and names[0] not in line]
+        # The check's summary frames what it names with its heading and its fix.
+        others = [line for line in out.splitlines() if line.strip() and names[0] not in line
+                  and not re.match(r'pack: ".*": \d+ entr(y|ies): |  fix: ', line)]
         if others:
             fail(f"{label} ({how}): more is refused than {names[0]!r}: {others}")
         if not os.path.isfile(archive) or open(archive, "rb").read() != b"earlier archive":
@@ -382,14 +390,19 @@ def refusal(label, entries, extra, names, locales):
 def pack_with_temp_taken(tree, archive):
     """Natively, with the temporary name this run will choose already taken by another file:
     the child makes it under its own pid, then becomes pack, which keeps the pid."""
+    said = os.path.join(os.path.dirname(archive), "pack-said.txt")
     pid = os.fork()
     if pid == 0:
         with open(f"{archive}.pack-{os.getpid()}", "wb") as f:
             f.write(b"not pack's")
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 1), os.dup2(devnull, 2)
+        out = os.open(said, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+        os.dup2(out, 1), os.dup2(out, 2)
         os.execv(native, [native, "pack", tree, archive])
-    return os.waitpid(pid, 0)[1] >> 8, f"{archive}.pack-{pid}"
+    status = os.waitpid(pid, 0)[1] >> 8
+    with open(said, encoding="utf-8") as f:
+        out = f.read()
+    os.remove(said)
+    return status, f"{archive}.pack-{pid}", out
 
 
 def guards():
@@ -426,11 +439,79 @@ def guards():
             fail(f"guards ({how}): the linked folder packs other bytes than the folder")
     # A temporary name already taken: refused, and that file is left as it was.
     archive = os.path.join(work, "guards", "taken.zip")
-    status, temp = pack_with_temp_taken(tree, archive)
+    status, temp, out = pack_with_temp_taken(tree, archive)
     if status != 1 or os.path.exists(archive):
         fail(f"guards (native): with {temp} taken, pack exits {status}, archive made: {os.path.exists(archive)}")
+    # That file is in the way: the publisher is told which, so as to remove it.
+    if f'"{archive}": cannot be written: "{temp}"' not in out or "is already there" not in out:
+        fail(f"guards (native): with {temp} taken, pack says: {out}")
     if not os.path.isfile(temp) or open(temp, "rb").read() != b"not pack's":
         fail(f"guards (native): {temp}, which pack did not make, was removed or changed")
+
+
+def in_tmpfs(size, script_args):
+    """Runs the native tool in a mount namespace of its own with a small tmpfs at the first
+    argument; None where this system allows no such namespace."""
+    folder = script_args[0]
+    os.makedirs(folder, exist_ok=True)
+    probe = subprocess.run(["unshare", "-m", "true"], capture_output=True)
+    if probe.returncode != 0:
+        return None
+    script = 'mount -t tmpfs -o size="$1" tmpfs "$2" && shift 2 && "$@"; status=$?; ls -A "$0"; exit $status'
+    return run(["unshare", "-m", "sh", "-c", script, folder, size, folder] + script_args[1:])
+
+
+def as_nobody(command):
+    """The command as a user the permissions hold for, where this runs as root."""
+    if os.geteuid() != 0:
+        return command
+    return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"] + command
+
+
+def archive_failures():
+    """Where the archive cannot be written pack gives the system's reason and names the
+    archive the publisher asked for, never its own temporary file, and leaves nothing."""
+    base = os.path.join(work, "archive-failures")
+    tree = os.path.join(base, "app")
+    build(tree, {"Quorvex.exe": b"MZ", "噪声.dat": random.Random(5).randbytes(400_000)})
+    os.chmod(base, 0o755)
+    locked = os.path.join(base, "locked")
+    os.makedirs(locked)
+    os.chmod(locked, 0o555)
+    full = os.path.join(base, "full")
+    rows = [  # label, places, run, archive named, words of the reason
+        ("no such folder", ("native", "exe"), lambda how: pack_exe(tree, os.path.join(base, "none", "app.zip"))
+         if how == "exe" else pack_native(tree, os.path.join(base, "none", "app.zip")),
+         os.path.join("none", "app.zip"), "its folder does not exist"),
+        ("permission denied", ("native",),
+         lambda how: run(as_nobody([native, "pack", tree, os.path.join(locked, "app.zip")])),
+         os.path.join("locked", "app.zip"), "permission denied"),
+        ("disk full", ("native",), lambda how: in_tmpfs("64k", [full, native, "pack", tree, os.path.join(full, "app.zip")]),
+         os.path.join("full", "app.zip"), "the disk is full"),
+    ]
+    for label, places, attempt, named, reason in rows:
+        for how in places:
+            if how == "exe" and not runner:
+                continue
+            result = attempt(how)
+            if result is None:
+                print(f"archive failures: {label} ({how}) not run: no mount namespace here")
+                continue
+            status, out = result
+            where = f"archive failures: {label} ({how})"
+            if status != 1:
+                fail(f"{where}: pack exits {status}, wanted 1: {out}")
+            shown_named = named.replace("/", "\\") if how == "exe" else named
+            if shown_named + '": cannot be written: ' + reason not in out:
+                fail(f"{where}: the message does not name {named!r} with {reason!r}: {out}")
+            if ".pack-" in out:
+                fail(f"{where}: the message names the temporary file: {out}")
+            # In the tmpfs, the listing the namespace printed as it closed.
+            left = out.splitlines()[1:] if label == "disk full" else \
+                leftovers(os.path.dirname(os.path.join(base, named)), set()) \
+                if os.path.isdir(os.path.dirname(os.path.join(base, named))) else []
+            if left:
+                fail(f"{where}: left behind {left}")
 
 
 shutil.rmtree(work, ignore_errors=True)
@@ -440,6 +521,7 @@ for row in ROUND_TRIPS:
 for row in REFUSALS:
     refusal(*row)
 guards()
+archive_failures()
 if not failures:
     shutil.rmtree(work)
     print("all pack checks passed")

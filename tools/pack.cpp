@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "payload/path_rules.h"
 #include "payload/payload_rules.h"
 #include "tools/pack_disk.h"
+#include "tools/problem_summary.h"
 #include "payload/zip_format.h"
 #include "tools/zip_writer.h"
 #ifdef _WIN32
@@ -123,6 +125,49 @@ bool Collect(const std::string& path, const std::string& gbkFolder, const std::s
   return ok;
 }
 
+bool IsMainName(const std::string& name) {
+  if (name.size() != sizeof kMainName - 1) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(kMainName[i])))
+      return false;
+  return true;
+}
+
+// A program the publisher most likely meant as the main one: the name in another case, or
+// in a folder below. Folders are searched breadth first, a few levels down, links never
+// followed.
+std::string MainNearMiss(const std::string& appFolder, const std::vector<SourceItem>& topItems) {
+  for (const SourceItem& item : topItems) {
+    if (!IsMainName(item.name)) continue;
+    if (item.kind == SourceItem::kFolder) return std::string("; \"") + kMainName + "\" there is a folder";
+    if (item.kind == SourceItem::kFile)
+      return "; there is \"" + Shown(item.name) + "\": name it \"" + kMainName + "\", in that case";
+  }
+  struct Level {
+    std::string path, relative;
+  };
+  std::vector<Level> level{{appFolder, ""}};
+  for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+    std::vector<Level> next;
+    for (const Level& folder : level) {
+      std::vector<SourceItem> items;
+      std::string error;
+      if (depth == 0) items = topItems;
+      else if (!ListFolder(folder.path, items, error)) continue;
+      std::sort(items.begin(), items.end(), [](const SourceItem& a, const SourceItem& b) { return a.name < b.name; });
+      for (const SourceItem& item : items) {
+        std::string relative = folder.relative.empty() ? item.name : folder.relative + "/" + item.name;
+        if (depth > 0 && item.kind == SourceItem::kFile && IsMainName(item.name))
+          return "; there is \"" + Shown(relative) + "\": it must lie directly in the folder; move it up, or pack \"" +
+                 Shown(folder.path) + "\" if that is the whole application";
+        if (item.kind == SourceItem::kFolder) next.push_back({JoinPath(folder.path, item.name), relative});
+      }
+    }
+    level = std::move(next);
+  }
+  return "";
+}
+
 // One file's deflated data, made by a worker; the writer takes the jobs in order.
 struct Job {
   const Entry* entry = nullptr;
@@ -148,17 +193,24 @@ int64_t ReadFull(Input& input, unsigned char* buffer, size_t size) {
   return static_cast<int64_t>(total);
 }
 
-bool Keep(Job& job, const std::string& spillBeside, const unsigned char* data, size_t size) {
+// False with the reason when the data has nowhere to go.
+bool Keep(Job& job, const std::string& spillBeside, const unsigned char* data, size_t size, std::string& error) {
   if (!job.spill && job.memory.size() + size <= kMemoryCap) {
     job.memory.append(reinterpret_cast<const char*>(data), size);
     return true;
   }
   if (!job.spill) {
-    job.spill = CreateSpill(spillBeside);
-    if (!job.spill || !job.spill->Write(job.memory.data(), job.memory.size())) return false;
+    job.spill = CreateSpill(spillBeside, error);
+    if (!job.spill) return false;
+    if (!job.spill->Write(job.memory.data(), job.memory.size())) {
+      error = job.spill->Error();
+      return false;
+    }
     std::string().swap(job.memory);
   }
-  return job.spill->Write(data, size);
+  if (job.spill->Write(data, size)) return true;
+  error = job.spill->Error();
+  return false;
 }
 
 void Compress(Job& job, const std::string& spillBeside) {
@@ -193,8 +245,9 @@ void Compress(Job& job, const std::string& spillBeside) {
       z.avail_out = static_cast<uInt>(out.size());
       rc = deflate(&z, more ? Z_NO_FLUSH : Z_FINISH);
       size_t made = out.size() - z.avail_out;
-      if (made && !Keep(job, spillBeside, out.data(), made)) {
-        job.error = "no room for its compressed data beside the archive";
+      std::string why;
+      if (made && !Keep(job, spillBeside, out.data(), made, why)) {
+        job.error = "its compressed data cannot be written beside the archive: " + why;
         more = false;
         break;
       }
@@ -415,13 +468,15 @@ bool WriteEntry(Writer& writer, const Entry& e, const Job* job, const zw::Record
 }
 
 // Writes the archive to temp, the entries in order; their data is deflated by workers.
-// made says whether the temporary file is this run's: one already there is not.
-bool WriteArchive(const std::vector<Entry>& entries, const std::string& temp, PackSummary& summary,
-                  bool& made) {
-  auto output = CreateOutput(temp);
+// made says whether the temporary file is this run's: one already there is not. Messages
+// name the archive the publisher asked for: the temporary file is pack's own business.
+bool WriteArchive(const std::vector<Entry>& entries, const std::string& archive, const std::string& temp,
+                  PackSummary& summary, bool& made) {
+  std::string error;
+  auto output = CreateOutput(temp, error);
   made = output != nullptr;
   if (!output) {
-    Refuse(temp, "cannot be created");
+    Refuse(archive, "cannot be written: " + error);
     return false;
   }
   std::vector<Job> jobs;
@@ -476,7 +531,7 @@ bool WriteArchive(const std::vector<Entry>& entries, const std::string& temp, Pa
   } else if (!output->Close()) {
     ok = false;
   }
-  if (!ok && !reported) Refuse(temp, "cannot be written");
+  if (!ok && !reported) Refuse(archive, "cannot be written: " + output->Error());
   summary.bytesIn = totalBytes;
   summary.bytesOut = writer.position();
   return ok;
@@ -520,11 +575,15 @@ bool Pack(const std::string& namedFolder, const std::string& archive, FileSystem
   }
   std::vector<SourceItem> items;
   bool hasMain = false;
-  if (ListFolder(appFolder, items, error))
-    for (const SourceItem& item : items) hasMain = hasMain || (item.name == kMainName && item.kind == SourceItem::kFile);
+  if (!ListFolder(appFolder, items, error)) {
+    Refuse(namedFolder, "cannot be read: " + error);
+    return false;
+  }
+  for (const SourceItem& item : items) hasMain = hasMain || (item.name == kMainName && item.kind == SourceItem::kFile);
   if (!hasMain) {
     Refuse(namedFolder, std::string("it holds no file \"") + kMainName +
-                          "\": the installer's shortcut starts the application by that name");
+                          "\": the installer's shortcut starts the application by that name" +
+                          MainNearMiss(appFolder, items));
     return false;
   }
 
@@ -542,20 +601,25 @@ bool Pack(const std::string& namedFolder, const std::string& archive, FileSystem
 
   const std::string temp = archive + ".pack-" + RunTag();
   bool made = false;
-  if (!WriteArchive(entries, temp, summary, made)) {
+  if (!WriteArchive(entries, archive, temp, summary, made)) {
     if (made) RemoveFile(temp);
     return false;
   }
   // What pack leaves behind must pass the check the build makes: the rules that need the
   // whole archive (names that differ only in case, lengths below a drive root) come here.
-  std::vector<std::string> problems = CheckPayloadRules(fs, checkPath(temp));
+  std::vector<PayloadProblem> problems = FindPayloadProblems(fs, checkPath(temp));
   if (!problems.empty()) {
-    for (const std::string& problem : problems) Refuse(namedFolder, ForDisplay(problem));
+    for (const SummaryLine& line : SummarizeProblems(problems)) {
+      if (line.heading)
+        Refuse(namedFolder, ForDisplay(line.text));
+      else
+        std::fprintf(stderr, "%s\n", ForDisplay(line.text).c_str());
+    }
     RemoveFile(temp);
     return false;
   }
-  if (!ReplaceWith(temp, archive)) {
-    Refuse(archive, "cannot be replaced by the new archive");
+  if (!ReplaceWith(temp, archive, error)) {
+    Refuse(archive, "cannot be replaced by the new archive: " + error);
     RemoveFile(temp);
     return false;
   }

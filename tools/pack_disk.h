@@ -49,9 +49,11 @@ class Output {
   virtual ~Output() = default;
   virtual bool Write(const void* data, size_t size) = 0;
   virtual bool Close() = 0;
+  // Why the last Write or Close failed, in words a publisher can act on.
+  virtual std::string Error() const = 0;
 };
-// A new file that must not exist yet; null on failure.
-std::unique_ptr<Output> CreateOutput(const std::string& path);
+// A new file that must not exist yet; null with the reason on failure.
+std::unique_ptr<Output> CreateOutput(const std::string& path, std::string& error);
 
 // Scratch storage that the system removes once it is closed, whatever way the run ends.
 class Spill {
@@ -60,12 +62,14 @@ class Spill {
   virtual bool Write(const void* data, size_t size) = 0;
   virtual bool Rewind() = 0;
   virtual int64_t Read(void* buffer, size_t size) = 0;
+  virtual std::string Error() const = 0;
 };
-// Beside the given path, so it is on the same disk as the archive.
-std::unique_ptr<Spill> CreateSpill(const std::string& besidePath);
+// Beside the given path, so it is on the same disk as the archive; null with the reason on
+// failure.
+std::unique_ptr<Spill> CreateSpill(const std::string& besidePath, std::string& error);
 
-// Puts the finished file in place of the target in one step.
-bool ReplaceWith(const std::string& from, const std::string& to);
+// Puts the finished file in place of the target in one step; false with the reason.
+bool ReplaceWith(const std::string& from, const std::string& to, std::string& error);
 void RemoveFile(const std::string& path);
 bool IsTerminal();
 // Unique for this run: a suffix for the temporary archive's name.

@@ -30,6 +30,21 @@ void FromStat(const struct stat& st, SourceItem& item) {
   item.readOnly = (st.st_mode & S_IWUSR) == 0;
 }
 
+// The system's reason, in the words of pack's other messages for those a publisher meets.
+std::string Reason(int error) {
+  switch (error) {
+    case ENOENT: return "no such file or folder";
+    case ENOTDIR: return "a part of the path is not a folder";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EROFS: return "the disk is read-only";
+    case EFBIG: return "the file would be larger than this system allows";
+    default: return std::strerror(error);
+  }
+}
+
 int64_t ReadSome(int fd, void* buffer, size_t size) {
   for (;;) {
     ssize_t got = read(fd, buffer, size);
@@ -50,12 +65,15 @@ class FdInput final : public Input {
   int fd_;
 };
 
-bool WriteAll(int fd, const void* data, size_t size) {
+bool WriteAll(int fd, const void* data, size_t size, int& error) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t put = write(fd, p, size);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put <= 0) {
+      error = put < 0 ? errno : ENOSPC;
+      return false;
+    }
     p += put;
     size -= static_cast<size_t>(put);
   }
@@ -68,16 +86,19 @@ class FdOutput final : public Output {
   ~FdOutput() override { Close(); }
   FdOutput(const FdOutput&) = delete;
   FdOutput& operator=(const FdOutput&) = delete;
-  bool Write(const void* data, size_t size) override { return WriteAll(fd_, data, size); }
+  bool Write(const void* data, size_t size) override { return WriteAll(fd_, data, size, error_); }
   bool Close() override {
     if (fd_ < 0) return true;
     bool ok = close(fd_) == 0;
+    if (!ok) error_ = errno;
     fd_ = -1;
     return ok;
   }
+  std::string Error() const override { return Reason(error_); }
 
  private:
   int fd_;
+  int error_ = 0;
 };
 
 class FdSpill final : public Spill {
@@ -86,12 +107,14 @@ class FdSpill final : public Spill {
   ~FdSpill() override { close(fd_); }
   FdSpill(const FdSpill&) = delete;
   FdSpill& operator=(const FdSpill&) = delete;
-  bool Write(const void* data, size_t size) override { return WriteAll(fd_, data, size); }
+  bool Write(const void* data, size_t size) override { return WriteAll(fd_, data, size, error_); }
   bool Rewind() override { return lseek(fd_, 0, SEEK_SET) == 0; }
   int64_t Read(void* buffer, size_t size) override { return ReadSome(fd_, buffer, size); }
+  std::string Error() const override { return Reason(error_); }
 
  private:
   int fd_;
+  int error_ = 0;
 };
 
 }  // namespace
@@ -99,7 +122,7 @@ class FdSpill final : public Spill {
 bool StatFolder(const std::string& path, SourceItem& item, std::string& error) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
-    error = std::strerror(errno);
+    error = Reason(errno);
     return false;
   }
   FromStat(st, item);
@@ -114,7 +137,7 @@ bool ListFolder(const std::string& path, std::vector<SourceItem>& items, std::st
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
   if (!dir) {
-    error = std::strerror(errno);
+    error = Reason(errno);
     if (fd >= 0) close(fd);
     return false;
   }
@@ -123,7 +146,7 @@ bool ListFolder(const std::string& path, std::vector<SourceItem>& items, std::st
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
     struct stat st;
     if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      error = std::string(d->d_name) + ": " + std::strerror(errno);
+      error = std::string(d->d_name) + ": " + Reason(errno);
       closedir(dir);
       return false;
     }
@@ -134,7 +157,7 @@ bool ListFolder(const std::string& path, std::vector<SourceItem>& items, std::st
     errno = 0;
   }
   bool ok = errno == 0;
-  if (!ok) error = std::strerror(errno);
+  if (!ok) error = Reason(errno);
   closedir(dir);
   return ok;
 }
@@ -155,7 +178,7 @@ std::unique_ptr<Input> OpenSource(const std::string& path, std::string& error) {
   // O_NONBLOCK: a pipe put in the file's place is never waited on.
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = Reason(errno);
     return nullptr;
   }
   struct stat st;
@@ -168,22 +191,33 @@ std::unique_ptr<Input> OpenSource(const std::string& path, std::string& error) {
   return std::make_unique<FdInput>(fd);
 }
 
-std::unique_ptr<Output> CreateOutput(const std::string& path) {
+std::unique_ptr<Output> CreateOutput(const std::string& path, std::string& error) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    error = errno == ENOENT ? "its folder does not exist"
+            : errno == EEXIST ? "\"" + path + "\", where pack writes it first, is already there, and pack leaves "
+                                "what it did not make alone"
+                              : Reason(errno);
+    return nullptr;
+  }
   return std::make_unique<FdOutput>(fd);
 }
 
-std::unique_ptr<Spill> CreateSpill(const std::string& besidePath) {
+std::unique_ptr<Spill> CreateSpill(const std::string& besidePath, std::string& error) {
   std::string pattern = besidePath + ".XXXXXX";
   int fd = mkstemp(&pattern[0]);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    error = Reason(errno);
+    return nullptr;
+  }
   unlink(pattern.c_str());
   return std::make_unique<FdSpill>(fd);
 }
 
-bool ReplaceWith(const std::string& from, const std::string& to) {
-  return rename(from.c_str(), to.c_str()) == 0;
+bool ReplaceWith(const std::string& from, const std::string& to, std::string& error) {
+  if (rename(from.c_str(), to.c_str()) == 0) return true;
+  error = Reason(errno);
+  return false;
 }
 
 void RemoveFile(const std::string& path) { unlink(path.c_str()); }

@@ -16,14 +16,25 @@ int64_t UnixSeconds(const FILETIME& t) {
   return static_cast<int64_t>(ticks / kFileTimeTicksPerSecond) - kSecondsFrom1601To1970;
 }
 
-std::string LastError() {
+// The system's reason, in the words of pack's other messages for those a publisher meets.
+std::string Reason(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return "no such file or folder";
+    case ERROR_ACCESS_DENIED: return "permission denied";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "the disk is full";
+    case ERROR_WRITE_PROTECT: return "the disk is read-only";
+    default: break;
+  }
   char text[256];
-  DWORD code = GetLastError();
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
                            text, sizeof text, nullptr);
   while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '.')) --n;
   return n ? std::string(text, n) : "error " + std::to_string(code);
 }
+
+std::string LastError() { return Reason(GetLastError()); }
 
 void FromAttributes(DWORD attributes, uint64_t size, const FILETIME& modified, SourceItem& item) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -66,12 +77,15 @@ int64_t ReadHandle(HANDLE h, void* buffer, size_t size) {
   return got;
 }
 
-bool WriteHandle(HANDLE h, const void* data, size_t size) {
+bool WriteHandle(HANDLE h, const void* data, size_t size, DWORD& error) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     DWORD put = 0;
     DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    if (!WriteFile(h, p, chunk, &put, nullptr) || put == 0) return false;
+    if (!WriteFile(h, p, chunk, &put, nullptr) || put == 0) {
+      error = put == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
+      return false;
+    }
     p += put;
     size -= put;
   }
@@ -90,22 +104,30 @@ class FileInput final : public Input {
 class FileOutput final : public Output {
  public:
   explicit FileOutput(HANDLE h) : h_(h) {}
-  bool Write(const void* data, size_t size) override { return WriteHandle(h_.get(), data, size); }
-  bool Close() override { return h_.Close(); }
+  bool Write(const void* data, size_t size) override { return WriteHandle(h_.get(), data, size, error_); }
+  bool Close() override {
+    bool ok = h_.Close();
+    if (!ok) error_ = GetLastError();
+    return ok;
+  }
+  std::string Error() const override { return Reason(error_); }
 
  private:
   Handle h_;
+  DWORD error_ = ERROR_SUCCESS;
 };
 
 class FileSpill final : public Spill {
  public:
   explicit FileSpill(HANDLE h) : h_(h) {}
-  bool Write(const void* data, size_t size) override { return WriteHandle(h_.get(), data, size); }
+  bool Write(const void* data, size_t size) override { return WriteHandle(h_.get(), data, size, error_); }
   bool Rewind() override { return SetFilePointer(h_.get(), 0, nullptr, FILE_BEGIN) == 0; }
   int64_t Read(void* buffer, size_t size) override { return ReadHandle(h_.get(), buffer, size); }
+  std::string Error() const override { return Reason(error_); }
 
  private:
   Handle h_;
+  DWORD error_ = ERROR_SUCCESS;
 };
 
 }  // namespace
@@ -233,28 +255,42 @@ bool LiesInside(const std::string& path, const std::string& folder) {
   return false;
 }
 
-std::unique_ptr<Output> CreateOutput(const std::string& path) {
+std::unique_ptr<Output> CreateOutput(const std::string& path, std::string& error) {
   HANDLE h = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    error = code == ERROR_PATH_NOT_FOUND ? "its folder does not exist"
+            : code == ERROR_FILE_EXISTS  ? "\"" + win32::Narrow(win32::SystemPath(path), CP_ACP) +
+                                              "\", where pack writes it first, is already there, and pack "
+                                              "leaves what it did not make alone"
+                                         : Reason(code);
+    return nullptr;
+  }
   return std::make_unique<FileOutput>(h);
 }
 
-std::unique_ptr<Spill> CreateSpill(const std::string& besidePath) {
+std::unique_ptr<Spill> CreateSpill(const std::string& besidePath, std::string& error) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = besidePath + "." + std::to_string(counter.fetch_add(1));
     HANDLE h = CreateFileW(win32::SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                            CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h != INVALID_HANDLE_VALUE) return std::make_unique<FileSpill>(h);
-    if (GetLastError() != ERROR_FILE_EXISTS) return nullptr;
+    if (GetLastError() != ERROR_FILE_EXISTS) {
+      error = LastError();
+      return nullptr;
+    }
   }
+  error = "no free name for scratch storage beside the archive";
   return nullptr;
 }
 
-bool ReplaceWith(const std::string& from, const std::string& to) {
-  return MoveFileExW(win32::SystemPath(from).c_str(), win32::SystemPath(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING) != 0;
+bool ReplaceWith(const std::string& from, const std::string& to, std::string& error) {
+  if (MoveFileExW(win32::SystemPath(from).c_str(), win32::SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+    return true;
+  error = LastError();
+  return false;
 }
 
 void RemoveFile(const std::string& path) { DeleteFileW(win32::SystemPath(path).c_str()); }

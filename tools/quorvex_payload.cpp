@@ -17,6 +17,7 @@
 #include "payload/payload_rules.h"
 #include "payload/x87.h"
 #include "tools/pack.h"
+#include "tools/problem_summary.h"
 #ifdef _WIN32
 #include "win32/system_text.h"
 #endif
@@ -70,9 +71,9 @@ int Run(const Arguments& arguments) {
   const std::vector<std::string>& shown = arguments.shown;
   const size_t argc = argv.size();
   if (argc == 3 && argv[1] == "check") {
-    auto problems = CheckPayloadRules(disk.fs, disk.Path(argv[2]));
-    for (const std::string& problem : problems)
-      std::printf("%s: %s\n", shown[2].c_str(), ForDisplay(problem).c_str());
+    auto problems = FindPayloadProblems(disk.fs, disk.Path(argv[2]));
+    for (const SummaryLine& line : SummarizeProblems(problems))
+      std::printf("%s%s\n", line.heading ? (shown[2] + ": ").c_str() : "", ForDisplay(line.text).c_str());
     if (problems.empty()) std::printf("%s: ok\n", shown[2].c_str());
     return problems.empty() ? 0 : 1;
   }
