@@ -1,5 +1,5 @@
 # A thin wrapper: CMake presets do the work.
-.PHONY: all setup build test bench run fuzz soak clean native native-asan win32
+.PHONY: all setup build test bench run fuzz soak clean native native-asan win32 installer
 
 JOBS ?= $(shell nproc)
 SETUP_STAMP := build/deps/.setup-done
@@ -14,18 +14,32 @@ setup:
 	bash scripts/setup.sh
 	@mkdir -p $(dir $(SETUP_STAMP)) && touch $(SETUP_STAMP)
 
+# These builds always carry the sample payload, which the tests know, even after a
+# publisher's -DQUORVEX_PAYLOAD: a publisher's installer is made by `make installer`.
+SAMPLE := -DQUORVEX_PAYLOAD=
+
 native: $(SETUP_STAMP)
-	cmake --preset native >/dev/null
+	cmake --preset native $(SAMPLE) >/dev/null
 	cmake --build --preset native -j $(JOBS)
 
 native-asan: native
-	cmake --preset native-asan >/dev/null
+	cmake --preset native-asan $(SAMPLE) >/dev/null
 	cmake --build --preset native-asan -j $(JOBS)
 
 # The win32 build checks its payload with the native quorvex-payload.
 win32: native
-	cmake --preset win32 >/dev/null
+	cmake --preset win32 $(SAMPLE) >/dev/null
 	cmake --build --preset win32 -j $(JOBS)
+
+# The publisher's installer: APP (the application folder) packed, checked and built alone
+# in build/installer, signed when QUORVEX_SIGN_PKCS12 names a certificate; OUT (default
+# build/installer/QuorvexSetup.exe). The values reach the script as they were typed, in the
+# environment, never as words of a command line.
+quote = '$(subst ','\'',$(value $(1)))'
+installer: $(SETUP_STAMP)
+	cmake --preset native $(SAMPLE) >/dev/null
+	cmake --build --preset native -j $(JOBS) --target quorvex-payload >/dev/null
+	APP=$(call quote,APP) OUT=$(call quote,OUT) JOBS=$(JOBS) bash tools/make_installer.sh
 
 build: native win32
 
@@ -57,4 +71,4 @@ references: win32
 	python3 tests/e2e/pictures_test.py --update
 
 clean:
-	rm -rf build/native build/native-asan build/win32 build/fuzz build/bench build/sample-payload.zip
+	rm -rf build/native build/native-asan build/win32 build/fuzz build/bench build/installer build/sample-payload.zip

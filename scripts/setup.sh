@@ -11,7 +11,8 @@ packages=(
   wine wine32:i386 g++-mingw-w64-i686 libz-mingw-w64-dev
   xvfb xauth xdotool imagemagick fonts-wqy-microhei fonts-wine locales liblnk-utils libx11-6 libxfixes3
   cmake g++ clang zlib1g-dev
-  unzip zip libarchive-tools p7zip-full python3
+  unzip zip libarchive-tools p7zip-full python3 strace
+  osslsigncode openssl
 )
 
 log() { printf 'setup: %s\n' "$*"; }
