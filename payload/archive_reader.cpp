@@ -17,23 +17,26 @@ namespace {
 // cost 13 % of a large extraction. No caller sees the block: a failed write still leaves
 // the bytes written before it.
 constexpr size_t kBlockSize = 262144;
+// Packed data is read as minizip reads it, so that an entry cut short by the end of the
+// file fails at the same block.
+constexpr size_t kPackedRead = 16384;
 constexpr size_t kNameCapacity = 260;  // including the terminator
 constexpr size_t kFieldCapacity = 65536;  // a 16-bit length, and room for a terminator
 
 voidpf ZOpen(voidpf opaque, const void*, int) { return opaque; }
 uLong ZRead(voidpf, voidpf stream, void* buffer, uLong size) {
-  return static_cast<uLong>(static_cast<ReadStream*>(stream)->Read(buffer, size));
+  return static_cast<uLong>(static_cast<BufferedStream*>(stream)->Read(buffer, size));
 }
 uLong ZWrite(voidpf, voidpf, const void*, uLong) { return 0; }
 ZPOS64_T ZTell(voidpf, voidpf stream) {
-  int64_t position = static_cast<ReadStream*>(stream)->Tell();
+  int64_t position = static_cast<BufferedStream*>(stream)->Tell();
   return position < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(position);
 }
 long ZSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   int whence = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? 1 : 2;
   // minizip steps back over a record's extra field with an unsigned offset that wrapped.
   if (whence == 0 && offset > static_cast<ZPOS64_T>(INT64_MAX)) return -1;
-  return static_cast<ReadStream*>(stream)->Seek(static_cast<int64_t>(offset), whence) ? 0 : -1;
+  return static_cast<BufferedStream*>(stream)->Seek(static_cast<int64_t>(offset), whence) ? 0 : -1;
 }
 int ZClose(voidpf, voidpf) { return 0; }  // the reader owns the stream
 int ZError(voidpf, voidpf) { return 0; }
@@ -42,11 +45,11 @@ void* (*allocateWhole)(size_t) = std::malloc;
 
 #ifdef _WIN32
 // The installer carries zlib's CRC-32 anyway; libdeflate's generic one adds an 8 KiB table.
-uint32_t Crc32(const unsigned char* data, size_t size) {
-  return static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(size)));
+uint32_t Crc32(uint32_t crc, const unsigned char* data, size_t size) {
+  return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
 }
 #else
-uint32_t Crc32(const unsigned char* data, size_t size) { return libdeflate_crc32(0, data, size); }
+uint32_t Crc32(uint32_t crc, const unsigned char* data, size_t size) { return libdeflate_crc32(crc, data, size); }
 #endif
 
 }  // namespace
@@ -76,7 +79,7 @@ ReaderStatus ArchiveReader::Open(const std::string& path) {
   Close();
   auto file = fs_.OpenForRead(path);
   if (!file) return kCannotOpen;
-  stream_ = Buffered(std::move(file));
+  stream_ = std::make_unique<BufferedStream>(std::move(file));
   zlib_filefunc64_def functions{};
   functions.zopen64_file = ZOpen;
   functions.zread_file = ZRead;
@@ -111,7 +114,9 @@ void ArchiveReader::Close() {
   stream_.reset();
   declaredCount_ = 0;
   libraryIndex_ = -1;
-  cache_ = Cached{};
+  index_ = -1;
+  records_.clear();
+  texts_.clear();
 }
 
 bool ArchiveReader::MoveTo(int32_t index) {
@@ -170,10 +175,23 @@ bool ArchiveReader::LocalNameMatches(uint64_t position, const char* name, size_t
 ReaderStatus ArchiveReader::GetEntry(int32_t index, ArchiveEntry& entry) {
   if (!zip_ || index < 0 || static_cast<uint64_t>(index) >= declaredCount_) return kIndexOutOfRange;
   CloseEntryData();
-  if (index == cache_.index) {
-    entry = cache_.entry;
-    return kReaderOk;
+  if (index != index_) {
+    if (static_cast<size_t>(index) < records_.size()) {
+      current_ = records_[static_cast<size_t>(index)];
+      name_.assign(texts_, current_.textStart, current_.nameLength);
+      const auto* extra = reinterpret_cast<const unsigned char*>(texts_.data()) + current_.textStart + current_.nameLength;
+      extra_.assign(extra, extra + current_.extraLength);
+      index_ = index;
+    } else if (ReaderStatus status = ReadEntry(index)) {
+      return status;
+    }
   }
+  FillEntry(entry);
+  return kReaderOk;
+}
+
+ReaderStatus ArchiveReader::ReadEntry(int32_t index) {
+  index_ = -1;
   if (!MoveTo(index)) return kHeaderMismatch;
 
   unz_file_info64 info;
@@ -184,7 +202,6 @@ ReaderStatus ArchiveReader::GetEntry(int32_t index, ArchiveEntry& entry) {
   if (info.size_filename >= kNameCapacity) return kHeaderMismatch;
   if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
     return kHeaderMismatch;
-  name[info.size_filename] = '\0';
 
   // Raw opening checks the local header against the record without starting inflate.
   int method = 0, level = 0;
@@ -203,28 +220,46 @@ ReaderStatus ArchiveReader::GetEntry(int32_t index, ArchiveEntry& entry) {
                         info.size_filename))
     return kHeaderMismatch;
 
-  Cached fresh;
-  fresh.index = index;
-  fresh.flags = static_cast<uint32_t>(info.flag);
-  fresh.method = static_cast<uint32_t>(info.compression_method);
-  fresh.crc = static_cast<uint32_t>(info.crc);
-  fresh.compressedSize = info.compressed_size;
-  fresh.uncompressedSize = info.uncompressed_size;
-  fresh.dataStart = dataStart;
-  ArchiveEntry& record = fresh.entry;
-  record.index = index;
   // Every recorded byte: a zero inside the name must meet the name rules, not end the name.
-  record.name.assign(name, info.size_filename);
-  record.attributes = AttributesFromExternal(static_cast<uint32_t>(info.external_fa));
-  record.modificationTime = DosDateTimeToFileTime(static_cast<uint32_t>(info.dosDate));
-  record.accessTime = record.creationTime = record.modificationTime;
-  record.compressedSize = static_cast<uint32_t>(info.compressed_size);
-  record.uncompressedSize = static_cast<uint32_t>(info.uncompressed_size);
-  ApplyExtendedTimestamps(extra_.data(), extra_.size(), record);
+  name_.assign(name, info.size_filename);
+  ArchiveEntry times;
+  times.modificationTime = DosDateTimeToFileTime(static_cast<uint32_t>(info.dosDate));
+  times.accessTime = times.creationTime = times.modificationTime;
+  ApplyExtendedTimestamps(extra_.data(), extra_.size(), times);
+  Record& r = current_;
+  r.compressedSize = info.compressed_size;
+  r.uncompressedSize = info.uncompressed_size;
+  r.dataStart = dataStart;
+  r.accessTime = times.accessTime;
+  r.creationTime = times.creationTime;
+  r.modificationTime = times.modificationTime;
+  r.attributes = AttributesFromExternal(static_cast<uint32_t>(info.external_fa));
+  r.flags = static_cast<uint32_t>(info.flag);
+  r.method = static_cast<uint32_t>(info.compression_method);
+  r.crc = static_cast<uint32_t>(info.crc);
+  r.nameLength = static_cast<uint16_t>(name_.size());
+  r.extraLength = static_cast<uint16_t>(extra_.size());
+  index_ = index;
 
-  cache_ = std::move(fresh);
-  entry = cache_.entry;
+  if (static_cast<size_t>(index) == records_.size() &&
+      (records_.size() + 1) * sizeof(Record) + texts_.size() + name_.size() + extra_.size() <= kRecordTableBytes) {
+    r.textStart = static_cast<uint32_t>(texts_.size());
+    texts_ += name_;
+    texts_.append(extra_.begin(), extra_.end());
+    records_.push_back(r);
+  }
   return kReaderOk;
+}
+
+void ArchiveReader::FillEntry(ArchiveEntry& entry) const {
+  entry.index = index_;
+  entry.name = name_;
+  entry.attributes = current_.attributes;
+  entry.accessTime = current_.accessTime;
+  entry.creationTime = current_.creationTime;
+  entry.modificationTime = current_.modificationTime;
+  entry.compressedSize = static_cast<uint32_t>(current_.compressedSize);
+  entry.uncompressedSize = static_cast<uint32_t>(current_.uncompressedSize);
 }
 
 ReaderStatus ArchiveReader::ExtractEntryToFile(int32_t index, const std::string& outputPath) {
@@ -255,18 +290,17 @@ ReaderStatus ArchiveReader::PrepareData(int32_t index, ArchiveEntry& entry) {
   if (!zip_ || index < 0 || static_cast<uint64_t>(index) >= declaredCount_) return kIndexOutOfRange;
   if (ReaderStatus status = GetEntry(index, entry)) return status;
   // No password is ever asked for: encrypted bytes must not land on disk as if plain.
-  if (cache_.flags & zip::kFlagEncrypted) return kDataError;
-  if (!MoveTo(index)) return kHeaderMismatch;
+  if (current_.flags & zip::kFlagEncrypted) return kDataError;
   return kReaderOk;
 }
 
 ArchiveReader::Whole ArchiveReader::CopyWhole(WriteStream* output) {
-  const uint64_t packedSize = cache_.compressedSize, size = cache_.uncompressedSize;
-  if (cache_.method != Z_DEFLATED || packedSize > kWholeEntryCap || size > kWholeEntryCap) return Whole::kStreaming;
+  const uint64_t packedSize = current_.compressedSize, size = current_.uncompressedSize;
+  if (current_.method != Z_DEFLATED || packedSize > kWholeEntryCap || size > kWholeEntryCap) return Whole::kStreaming;
   auto* inflater = static_cast<libdeflate_decompressor*>(inflater_);
   if (!inflater) inflater_ = inflater = libdeflate_alloc_decompressor();
   if (!inflater || !packed_.Reserve(packedSize) || !unpacked_.Reserve(size)) return Whole::kStreaming;
-  if (cache_.dataStart > static_cast<uint64_t>(INT64_MAX) || !stream_->Seek(static_cast<int64_t>(cache_.dataStart), 0))
+  if (current_.dataStart > static_cast<uint64_t>(INT64_MAX) || !stream_->Seek(static_cast<int64_t>(current_.dataStart), 0))
     return Whole::kStreaming;
   size_t got = 0;
   while (got < packedSize) {
@@ -279,7 +313,7 @@ ArchiveReader::Whole ArchiveReader::CopyWhole(WriteStream* output) {
   if (libdeflate_deflate_decompress(inflater, packed_.bytes, got, unpacked_.bytes, static_cast<size_t>(size),
                                     nullptr) != LIBDEFLATE_SUCCESS)
     return Whole::kStreaming;
-  bool intact = Crc32(unpacked_.bytes, static_cast<size_t>(size)) == cache_.crc;
+  bool intact = Crc32(0, unpacked_.bytes, static_cast<size_t>(size)) == current_.crc;
   // A wrong CRC-32 still leaves the whole output, as it does after streaming.
   if (output && size && !output->Write(unpacked_.bytes, static_cast<size_t>(size))) {
     outputFailed_ = true;
@@ -294,24 +328,75 @@ ReaderStatus ArchiveReader::CopyData(WriteStream* output) {
     case Whole::kFailed: return kDataError;
     case Whole::kStreaming: break;
   }
-  bool failed = unzOpenCurrentFile(zip_) != UNZ_OK;
-  entryDataOpen_ = !failed;
-  uint64_t produced = 0;
-  if (buffer_.empty()) buffer_.resize(kBlockSize);
-  while (!failed) {
-    int got = unzReadCurrentFile(zip_, buffer_.data(), static_cast<unsigned>(buffer_.size()));
-    if (got < 0) failed = true;
-    if (got <= 0) break;
-    produced += static_cast<uint64_t>(got);
-    if (output && !output->Write(buffer_.data(), static_cast<size_t>(got))) failed = outputFailed_ = true;
+  return CopyStreaming(output);
+}
+
+// zlib's raw inflate in minizip's steps, so that a damaged, short or long entry leaves the
+// bytes it always has: packed data in reads of kPackedRead, output in blocks, a block whose
+// read or inflate fails not written, no more than the declared size, and the CRC-32
+// compared once that size is reached.
+ReaderStatus ArchiveReader::CopyStreaming(WriteStream* output) {
+  const bool stored = current_.method == 0;
+  z_stream zs{};
+  if (!stored && inflateInit2(&zs, -MAX_WBITS) != Z_OK) return kDataError;
+  if (buffer_.empty()) buffer_.resize(kBlockSize + kPackedRead);
+  unsigned char* const block = buffer_.data();
+  unsigned char* const packed = block + kBlockSize;
+  uint64_t packedLeft = current_.compressedSize, left = current_.uncompressedSize;
+  uint64_t position = current_.dataStart;
+  uint32_t crc = 0;
+  bool failed = false, ended = false;
+  while (!failed && !ended && left > 0) {
+    const auto room = static_cast<uInt>(std::min<uint64_t>(kBlockSize, left));
+    zs.next_out = block;
+    zs.avail_out = room;
+    int err = Z_OK;
+    while (zs.avail_out > 0) {
+      if (zs.avail_in == 0 && packedLeft > 0) {
+        const auto n = static_cast<size_t>(std::min<uint64_t>(kPackedRead, packedLeft));
+        if (position > static_cast<uint64_t>(INT64_MAX) || !stream_->Seek(static_cast<int64_t>(position), 0) ||
+            stream_->Read(packed, n) != n) {
+          err = Z_ERRNO;
+          break;
+        }
+        position += n;
+        packedLeft -= n;
+        zs.next_in = packed;
+        zs.avail_in = static_cast<uInt>(n);
+      }
+      if (stored) {
+        if (zs.avail_in == 0) {
+          ended = true;
+          break;
+        }
+        const uInt n = std::min(zs.avail_in, zs.avail_out);
+        std::memcpy(zs.next_out, zs.next_in, n);
+        zs.next_out += n;
+        zs.avail_out -= n;
+        zs.next_in += n;
+        zs.avail_in -= n;
+        continue;
+      }
+      err = inflate(&zs, Z_SYNC_FLUSH);
+      if (err >= 0 && zs.msg) err = Z_DATA_ERROR;
+      if (err == Z_STREAM_END) {
+        ended = true;
+        err = Z_OK;
+      }
+      if (err != Z_OK || ended) break;
+    }
+    if (err != Z_OK) {
+      failed = true;
+      break;
+    }
+    const size_t produced = room - zs.avail_out;
+    crc = Crc32(crc, block, produced);
+    left -= produced;
+    if (produced && output && !output->Write(block, produced)) failed = outputFailed_ = true;
   }
-  if (entryDataOpen_) {
-    // minizip compares the CRC-32 only when the declared size was reached, and takes a
-    // short entry for a clean end: the byte count covers that.
-    if (unzCloseCurrentFile(zip_) != UNZ_OK) failed = true;
-    entryDataOpen_ = false;
-  }
-  if (produced != cache_.uncompressedSize) failed = true;
+  if (!stored) inflateEnd(&zs);
+  // A short entry ends cleanly in zlib: the byte count covers that.
+  if (left != 0 || crc != current_.crc) failed = true;
   return failed ? kDataError : kReaderOk;
 }
 

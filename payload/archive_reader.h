@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "payload/buffered_stream.h"
 #include "payload/file_system.h"
 #include "payload/zip_fields.h"
 
@@ -65,15 +66,19 @@ class ArchiveReader {
   void Close();
 
  private:
-  struct Cached {
-    int32_t index = -1;
-    ArchiveEntry entry;
-    uint32_t flags = 0;
-    uint32_t method = 0;
-    uint32_t crc = 0;
+  // What GetEntry reads of an entry, and what its data needs.
+  struct Record {
     uint64_t compressedSize = 0;
     uint64_t uncompressedSize = 0;
     uint64_t dataStart = 0;  // where the packed bytes begin
+    FileTime accessTime = 0, creationTime = 0, modificationTime = 0;
+    uint32_t attributes = 0;
+    uint32_t flags = 0;
+    uint32_t method = 0;
+    uint32_t crc = 0;
+    uint32_t textStart = 0;  // in texts_: the name, then the local extra field
+    uint16_t nameLength = 0;
+    uint16_t extraLength = 0;
   };
   // A buffer that only grows, from the whole-entry allocator.
   struct Buffer {
@@ -88,24 +93,36 @@ class ArchiveReader {
   // Reads the record minizip stands on; false when it cannot.
   bool ReadRecord(void* info, char* name, size_t capacity);
   void CloseEntryData();
-  // Stands on a readable, unencrypted entry, ready to open its data.
+  // Reads entry index from the archive into current_, name_ and extra_.
+  ReaderStatus ReadEntry(int32_t index);
+  void FillEntry(ArchiveEntry& entry) const;
+  // Stands on a readable, unencrypted entry, ready to read its data.
   ReaderStatus PrepareData(int32_t index, ArchiveEntry& entry);
-  // Reads the open entry's data through, verified; writes it to output unless null.
+  // Reads the current entry's data through, verified; writes it to output unless null.
   ReaderStatus CopyData(WriteStream* output);
   // A deflated entry of at most the cap, packed and unpacked, read and decoded at once,
   // verified, then written: kStreaming when it is not for this path or this path cannot
   // end it as the streaming path would.
   Whole CopyWhole(WriteStream* output);
+  ReaderStatus CopyStreaming(WriteStream* output);
 
   FileSystem& fs_;
   bool LocalNameMatches(uint64_t position, const char* name, size_t length);
-  std::unique_ptr<ReadStream> stream_;  // buffered over the archive file
+  std::unique_ptr<BufferedStream> stream_;  // over the archive file
   void* zip_ = nullptr;  // unzFile
   uint64_t declaredCount_ = 0;
   int32_t libraryIndex_ = -1;  // entry minizip stands on, -1 when unknown
   bool entryDataOpen_ = false;
   bool outputFailed_ = false;
-  Cached cache_;
+  // The entry GetEntry gave last (-1 when none): its record, name and local extra field.
+  int32_t index_ = -1;
+  Record current_;
+  std::string name_;
+  // The records of the entries read so far, from the first on: counting reads every
+  // entry, and extraction then reads no directory record or local header again. Kept
+  // while they fit in kRecordTableBytes; the entries after that are read again.
+  std::vector<Record> records_;
+  std::string texts_;
   std::vector<unsigned char> extra_;
   std::vector<unsigned char> buffer_;
   void* inflater_ = nullptr;  // libdeflate's decompressor, made at the first whole entry
@@ -117,6 +134,8 @@ class ArchiveReader {
 // Deflated entries up to this size, packed and unpacked, are decoded whole with libdeflate,
 // in half of zlib's time; larger ones stream through zlib in blocks, in bounded memory.
 constexpr uint64_t kWholeEntryCap = 4u << 20;
+// About 40,000 entries of the usual names.
+constexpr size_t kRecordTableBytes = 4u << 20;
 
 // Where the buffers of whole-entry decoding come from (std::malloc unless set; freed with
 // std::free). A null answer sends the entry down the streaming path. A seam for tests;

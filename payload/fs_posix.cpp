@@ -17,6 +17,10 @@ std::string PosixPath(const std::string& path) {
   // Separators are found by character before the conversion: a trail byte 0x5C of a
   // character it cannot convert must not split the name.
   std::string gbk = path;
+  if (std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::replace(gbk.begin(), gbk.end(), '\\', '/');  // ASCII is the same in UTF-8
+    return gbk;
+  }
   for (GbkChar c : GbkChars(path, IsGbkLeadByte))
     if (c.Is('\\')) gbk[c.at] = '/';
   return GbkToUtf8(gbk);
@@ -124,6 +128,7 @@ std::string PosixFileSystem::Adopt(const std::string& linuxPath) {
         gbk += text;
         linuxOf_[gbk] = level;
         gbkOf_[level] = gbk;
+        longestAdopted_ = std::max(longestAdopted_, gbk.size());
       }
     }
     if (end == linuxPath.size()) return gbk;
@@ -144,9 +149,12 @@ std::string PosixFileSystem::Native(const std::string& path) const {
       levelSize = size;
     }
   };
-  for (GbkChar c : GbkChars(path, *this))
+  // No adopted level is longer than the longest.
+  for (GbkChar c : GbkChars(path, *this)) {
+    if (c.at > longestAdopted_) break;
     if (c.Is('\\')) consider(c.at);
-  consider(path.size());
+  }
+  if (path.size() <= longestAdopted_) consider(path.size());
   return level ? *level + PosixPath(path.substr(levelSize)) : PosixPath(path);
 }
 

@@ -40,6 +40,7 @@ class PosixFileSystem final : public FileSystem {
   // Adopted levels: GBK text to Linux path, and back.
   std::map<std::string, std::string, std::less<>> linuxOf_;
   std::map<std::string, std::string> gbkOf_;
+  size_t longestAdopted_ = 0;
 };
 
 }  // namespace quorvex

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "text/gbk.h"
@@ -11,16 +12,19 @@
 namespace quorvex {
 namespace {
 
-bool IsReservedDeviceName(const std::string& element) {
+bool IsReservedDeviceName(std::string_view element) {
   // The device is named by the part before the first dot; trailing spaces do not count.
-  std::string base = element.substr(0, element.find('.'));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string_view base = element.substr(0, element.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  if (base.size() < 3 || base.size() > 7) return false;  // from "CON" to "CONOUT$"
+  char upper[7];
+  for (size_t i = 0; i < base.size(); ++i) upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(base[i])));
+  const std::string_view name(upper, base.size());
   static const char* const kPlain[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  for (const char* name : kPlain)
-    if (base == name) return true;
-  if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0))
-    return base[3] >= '1' && base[3] <= '9';
+  for (const char* plain : kPlain)
+    if (name == plain) return true;
+  if (name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0))
+    return name[3] >= '1' && name[3] <= '9';
   return false;
 }
 
@@ -31,7 +35,9 @@ bool IsReservedDeviceName(const std::string& element) {
 // and an extension of at most 3; a name with two dots or more, or one that starts with a dot, is
 // never a short name. It counts characters, not bytes: an OEM code page may hold in one byte
 // a character GBK spells in two.
-bool HasShortNameShape(const std::string& element, const FileSystem& fs) {
+bool HasShortNameShape(std::string_view element, const FileSystem& fs) {
+  // No "~" byte, no "~" character.
+  if (element.find('~') == std::string_view::npos) return false;
   size_t base = 0, extension = 0, dots = 0;
   bool tilde = false;
   for (GbkChar c : GbkChars(element, fs)) {
@@ -47,7 +53,7 @@ bool HasShortNameShape(const std::string& element, const FileSystem& fs) {
 
 // Why one path element would not be written under its own name. Win32 strips trailing dots
 // and spaces, so "d.txt." would replace "d.txt", "." and "..." name the folder itself.
-const char* UnsafeElementReason(const std::string& element, const FileSystem& fs) {
+const char* UnsafeElementReason(std::string_view element, const FileSystem& fs) {
   if (element == "..") return "a \"..\" path element";
   if (element.empty()) return "an empty path element";
   if (element.back() == '.' || element.back() == ' ')
@@ -77,6 +83,14 @@ const char* ReservedCharacterReason(unsigned char c) {
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 bool IsSeparator(GbkChar c) { return c.Is('/') || c.Is('\\'); }
 
+// The entry name below the target: its leading separators dropped.
+std::string_view RelativeView(const std::string& entryName) {
+  // A leading separator must never meet the target's own: "\\host\share" is another machine.
+  size_t start = 0;
+  while (start < entryName.size() && IsSeparator(entryName[start])) ++start;
+  return std::string_view(entryName).substr(start);
+}
+
 }  // namespace
 
 bool EndsWithSeparator(const std::string& text, const FileSystem& fs) {
@@ -100,9 +114,9 @@ bool MakeFolderPath(FileSystem& fs, const std::string& path) {
 }
 
 const char* UnsafeNameReason(const std::string& name, const FileSystem& fs) {
-  const std::string relative = RelativeName(name);
+  const std::string_view relative = RelativeView(name);
   if (relative.empty()) return "no name left below the folder";
-  std::string element;
+  size_t elementStart = 0;
   for (GbkChar ch : GbkChars(relative, fs)) {
     unsigned char c = static_cast<unsigned char>(ch.first);
     if (ch.width == 1) {
@@ -119,35 +133,25 @@ const char* UnsafeNameReason(const std::string& name, const FileSystem& fs) {
                "read otherwise or not at all";
     }
     if (IsSeparator(ch)) {
-      if (const char* reason = UnsafeElementReason(element, fs)) return reason;
-      element.clear();
-    } else {
-      element.append(relative, ch.at, ch.width);
+      if (const char* reason = UnsafeElementReason(relative.substr(elementStart, ch.at - elementStart), fs))
+        return reason;
+      elementStart = ch.at + 1;
     }
   }
   // A trailing separator only marks a folder.
-  if (!element.empty())
-    if (const char* reason = UnsafeElementReason(element, fs)) return reason;
+  if (elementStart < relative.size())
+    if (const char* reason = UnsafeElementReason(relative.substr(elementStart), fs)) return reason;
   // Read byte by byte as well: a tool that does not know the code page would take a
   // trail byte 0x5C for a separator, so "<lead>\..\x" must not pass either.
-  element.clear();
-  for (char c : name) {
-    if (IsSeparator(c)) {
-      if (element == "..") return "a \"..\" path element";
-      element.clear();
-    } else {
-      element.push_back(c);
-    }
+  for (size_t start = 0, i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !IsSeparator(name[i])) continue;
+    if (name.compare(start, i - start, "..") == 0) return "a \"..\" path element";
+    start = i + 1;
   }
-  return element == ".." ? "a \"..\" path element" : nullptr;
+  return nullptr;
 }
 
-std::string RelativeName(const std::string& entryName) {
-  // A leading separator must never meet the target's own: "\\host\share" is another machine.
-  size_t start = 0;
-  while (start < entryName.size() && IsSeparator(entryName[start])) ++start;
-  return entryName.substr(start);
-}
+std::string RelativeName(const std::string& entryName) { return std::string(RelativeView(entryName)); }
 
 std::string OutputPath(const std::string& targetFolder, const std::string& entryName,
                        const FileSystem& fs) {
@@ -183,12 +187,29 @@ std::vector<size_t> OutputLevels::LevelEnds(const std::string& relative) const {
   return ends;
 }
 
+size_t OutputLevels::ParentEnd(const std::string& relative) const {
+  size_t previous = std::string::npos, last = std::string::npos;
+  bool endsWithSeparator = false;
+  for (GbkChar c : GbkChars(relative, fs_)) {
+    endsWithSeparator = IsSeparator(c);
+    if (endsWithSeparator) {
+      previous = last;
+      last = c.at;
+    }
+  }
+  return endsWithSeparator ? previous : last;
+}
+
 std::string OutputLevels::LevelPath(const std::string& relative, size_t end) const {
   return OutputPath(target_, relative.substr(0, end), fs_);
 }
 
 PathKind OutputLevels::Way(const std::string& entryName) {
   const std::string relative = RelativeName(entryName);
+  // Entries come folder by folder: the levels above the last file's are known already.
+  const size_t parentEnd = ParentEnd(relative);
+  if (parentEnd == std::string::npos) return PathKind::kFolder;
+  if (relative.compare(0, parentEnd, lastWay_) == 0 && lastWay_.size() == parentEnd) return PathKind::kFolder;
   std::vector<size_t> ends = LevelEnds(relative);
   for (size_t i = 0; i + 1 < ends.size(); ++i) {
     std::string path = LevelPath(relative, ends[i]);
@@ -198,6 +219,7 @@ PathKind OutputLevels::Way(const std::string& entryName) {
     if (kind != PathKind::kFolder) return kind;
     Remember(std::move(path));
   }
+  lastWay_.assign(relative, 0, parentEnd);
   return PathKind::kFolder;
 }
 

@@ -58,6 +58,8 @@ class OutputLevels {
   // Where each level of the relative name ends: at every separator, and at the end unless a
   // separator marks a folder there.
   std::vector<size_t> LevelEnds(const std::string& relative) const;
+  // Where the level above the entry's own ends: the last but one of LevelEnds, or npos.
+  size_t ParentEnd(const std::string& relative) const;
   std::string LevelPath(const std::string& relative, size_t end) const;
   bool Known(const std::string& path) const;
   void Remember(std::string path);
@@ -67,6 +69,8 @@ class OutputLevels {
   // Output paths, without their last separator, sorted: a few hundred at most, and a hash
   // set would bring its prime table and hashing into the installer.
   std::vector<std::string> folders_;
+  // The relative name of the levels above the last file entry Way found all folders.
+  std::string lastWay_;
 };
 
 }  // namespace quorvex

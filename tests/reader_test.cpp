@@ -92,7 +92,7 @@ TEST(BufferedStream, ReadsAndSeeksAsTheFileDoes) {
   std::string data(200000, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
   int accesses = 0;
-  std::unique_ptr<ReadStream> stream = Buffered(std::make_unique<MemoryFile>(data, accesses));
+  std::unique_ptr<ReadStream> stream = std::make_unique<BufferedStream>(std::make_unique<MemoryFile>(data, accesses));
 
   // A seek row says whether the seek and the read after it reach the file, by a seek or a
   // read there. The directory's window stays while the local header's is in use.
