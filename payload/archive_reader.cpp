@@ -17,9 +17,9 @@ namespace {
 // cost 13 % of a large extraction. No caller sees the block: a failed write still leaves
 // the bytes written before it.
 constexpr size_t kBlockSize = 262144;
-// Packed data is read as minizip reads it, so that an entry cut short by the end of the
-// file fails at the same block.
-constexpr size_t kPackedRead = 16384;
+// Packed data is read in minizip's steps (UNZ_BUFSIZE, as the build sets it), so that an
+// entry cut short by the end of the file fails at the same block.
+constexpr size_t kPackedRead = 262144;
 constexpr size_t kNameCapacity = 260;  // including the terminator
 constexpr size_t kFieldCapacity = 65536;  // a 16-bit length, and room for a terminator
 
@@ -176,11 +176,11 @@ ReaderStatus ArchiveReader::GetEntry(int32_t index, ArchiveEntry& entry) {
   if (!zip_ || index < 0 || static_cast<uint64_t>(index) >= declaredCount_) return kIndexOutOfRange;
   CloseEntryData();
   if (index != index_) {
-    if (static_cast<size_t>(index) < records_.size()) {
-      current_ = records_[static_cast<size_t>(index)];
+    if (static_cast<size_t>(index) < records_.size() / sizeof(Record)) {
+      std::memcpy(&current_, records_.data() + static_cast<size_t>(index) * sizeof(Record), sizeof(Record));
       name_.assign(texts_, current_.textStart, current_.nameLength);
-      const auto* extra = reinterpret_cast<const unsigned char*>(texts_.data()) + current_.textStart + current_.nameLength;
-      extra_.assign(extra, extra + current_.extraLength);
+      extra_.resize(current_.extraLength);
+      if (!extra_.empty()) std::memcpy(extra_.data(), texts_.data() + current_.textStart + current_.nameLength, extra_.size());
       index_ = index;
     } else if (ReaderStatus status = ReadEntry(index)) {
       return status;
@@ -241,12 +241,12 @@ ReaderStatus ArchiveReader::ReadEntry(int32_t index) {
   r.extraLength = static_cast<uint16_t>(extra_.size());
   index_ = index;
 
-  if (static_cast<size_t>(index) == records_.size() &&
-      (records_.size() + 1) * sizeof(Record) + texts_.size() + name_.size() + extra_.size() <= kRecordTableBytes) {
+  if (static_cast<size_t>(index) * sizeof(Record) == records_.size() &&
+      records_.size() + sizeof(Record) + texts_.size() + name_.size() + extra_.size() <= kRecordTableBytes) {
     r.textStart = static_cast<uint32_t>(texts_.size());
     texts_ += name_;
-    texts_.append(extra_.begin(), extra_.end());
-    records_.push_back(r);
+    texts_.append(reinterpret_cast<const char*>(extra_.data()), extra_.size());
+    records_.append(reinterpret_cast<const char*>(&r), sizeof r);
   }
   return kReaderOk;
 }

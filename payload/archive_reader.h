@@ -118,10 +118,11 @@ class ArchiveReader {
   int32_t index_ = -1;
   Record current_;
   std::string name_;
-  // The records of the entries read so far, from the first on: counting reads every
-  // entry, and extraction then reads no directory record or local header again. Kept
-  // while they fit in kRecordTableBytes; the entries after that are read again.
-  std::vector<Record> records_;
+  // The records of the entries read so far, from the first on, sizeof(Record) bytes each:
+  // counting reads every entry, and extraction then reads no directory record or local
+  // header again. Kept while they fit in kRecordTableBytes with their names and local
+  // extra fields (texts_); the entries after that are read again.
+  std::string records_;
   std::string texts_;
   std::vector<unsigned char> extra_;
   std::vector<unsigned char> buffer_;

@@ -187,30 +187,17 @@ std::vector<size_t> OutputLevels::LevelEnds(const std::string& relative) const {
   return ends;
 }
 
-size_t OutputLevels::ParentEnd(const std::string& relative) const {
-  size_t previous = std::string::npos, last = std::string::npos;
-  bool endsWithSeparator = false;
-  for (GbkChar c : GbkChars(relative, fs_)) {
-    endsWithSeparator = IsSeparator(c);
-    if (endsWithSeparator) {
-      previous = last;
-      last = c.at;
-    }
-  }
-  return endsWithSeparator ? previous : last;
-}
-
 std::string OutputLevels::LevelPath(const std::string& relative, size_t end) const {
   return OutputPath(target_, relative.substr(0, end), fs_);
 }
 
 PathKind OutputLevels::Way(const std::string& entryName) {
   const std::string relative = RelativeName(entryName);
-  // Entries come folder by folder: the levels above the last file's are known already.
-  const size_t parentEnd = ParentEnd(relative);
-  if (parentEnd == std::string::npos) return PathKind::kFolder;
-  if (relative.compare(0, parentEnd, lastWay_) == 0 && lastWay_.size() == parentEnd) return PathKind::kFolder;
   std::vector<size_t> ends = LevelEnds(relative);
+  if (ends.size() < 2) return PathKind::kFolder;
+  // Entries come folder by folder: the levels above the last file's are known already.
+  const size_t parentEnd = ends[ends.size() - 2];
+  if (lastWay_.size() == parentEnd && relative.compare(0, parentEnd, lastWay_) == 0) return PathKind::kFolder;
   for (size_t i = 0; i + 1 < ends.size(); ++i) {
     std::string path = LevelPath(relative, ends[i]);
     if (Known(path)) continue;

@@ -58,8 +58,6 @@ class OutputLevels {
   // Where each level of the relative name ends: at every separator, and at the end unless a
   // separator marks a folder there.
   std::vector<size_t> LevelEnds(const std::string& relative) const;
-  // Where the level above the entry's own ends: the last but one of LevelEnds, or npos.
-  size_t ParentEnd(const std::string& relative) const;
   std::string LevelPath(const std::string& relative, size_t end) const;
   bool Known(const std::string& path) const;
   void Remember(std::string path);

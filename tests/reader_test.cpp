@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "payload/archive_reader.h"
 #include "payload/buffered_stream.h"
 #include "tests/support/test_disk.h"
 #include "tools/zip_writer.h"
+#include "unzip.h"
 
 namespace quorvex {
 namespace {
@@ -192,6 +195,218 @@ TEST_F(Reader, UnreadableDirectoryOpensWithoutArchive) {
   EXPECT_FALSE(reader_.HasArchive());
   EXPECT_EQ(CountEntries(reader_), -1);
   EXPECT_EQ(reader_.Open(tmp_ / "none.zip"), kCannotOpen);
+}
+
+// The platform's disk, with every byte read from its files counted by where it lies.
+class ReadCountingFileSystem final : public FileSystem {
+ public:
+  explicit ReadCountingFileSystem(uint64_t from) : from_(from) {}
+  uint64_t readFrom = 0;  // bytes read at or past the offset given
+
+  PathKind Kind(const std::string& path) override { return disk_.Kind(path); }
+  bool CreateFolder(const std::string& path) override { return disk_.CreateFolder(path); }
+  std::unique_ptr<ReadStream> OpenForRead(const std::string& path) override {
+    auto file = disk_.OpenForRead(path);
+    return file ? std::make_unique<Counted>(std::move(file), *this) : nullptr;
+  }
+  std::unique_ptr<WriteStream> CreateForWrite(const std::string& path, uint32_t attributes) override {
+    return disk_.CreateForWrite(path, attributes);
+  }
+  bool SetNormalAttributes(const std::string& path) override { return disk_.SetNormalAttributes(path); }
+  bool IsLeadByte(unsigned char byte) const override { return disk_.IsLeadByte(byte); }
+
+ private:
+  class Counted final : public ReadStream {
+   public:
+    Counted(std::unique_ptr<ReadStream> file, ReadCountingFileSystem& fs) : file_(std::move(file)), fs_(fs) {}
+    size_t Read(void* buffer, size_t size) override {
+      int64_t at = file_->Tell();
+      size_t got = file_->Read(buffer, size);
+      uint64_t end = static_cast<uint64_t>(at) + got;
+      if (end > fs_.from_) fs_.readFrom += end - std::max(fs_.from_, static_cast<uint64_t>(at));
+      return got;
+    }
+    bool Seek(int64_t offset, int origin) override { return file_->Seek(offset, origin); }
+    int64_t Tell() override { return file_->Tell(); }
+
+   private:
+    std::unique_ptr<ReadStream> file_;
+    ReadCountingFileSystem& fs_;
+  };
+  FileSystem& disk_ = PlatformFileSystem();
+  uint64_t from_;
+};
+
+// More entries than the record table holds: those past it are read from the archive again,
+// and every one reads back as it is, in any order, with its own local extra field.
+TEST(RecordTable, EntriesPastItReadAgainAlike) {
+  test::TempFolder tmp;
+  const std::string name(246, 'n');
+  std::vector<zw::Entry> entries;
+  // Each record more than a name and an extra field: this many never fit.
+  const size_t count = kRecordTableBytes / (name.size() + 4 + 9) + 200;
+  for (size_t i = 0; i < count; ++i) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%06zu", i);
+    entries.push_back(zw::File(name + number, ""));
+    entries.back().localExtra = zw::ExtendedTimestampBlock(1, {static_cast<int32_t>(1000000 + i)});
+  }
+  zw::Layout layout;
+  const std::string path = tmp / "many.zip";
+  test::WriteBytes(path, zw::Build(entries, &layout));
+  ReadCountingFileSystem fs(layout.centralOffset);
+  ArchiveReader reader(fs);
+  ASSERT_EQ(reader.Open(path), kReaderOk);
+  ASSERT_EQ(CountEntries(reader), static_cast<int32_t>(count));
+  const auto last = static_cast<int32_t>(count - 1);
+  // Forward through the table and past it, then back and forth across its end.
+  std::vector<int32_t> order;
+  for (int32_t i = 0; i <= last; ++i) order.push_back(i);
+  for (int32_t i : {last, 7, last - 100, last - 199, last - 300, 0, last - 1, 12, last})
+    order.push_back(i);
+  for (int32_t i : order) {
+    ArchiveEntry e;
+    ASSERT_EQ(reader.GetEntry(i, e), kReaderOk) << i;
+    ASSERT_EQ(e.index, i);
+    ASSERT_EQ(e.name, entries[static_cast<size_t>(i)].name) << i;
+    ASSERT_EQ(e.modificationTime, UnixTimeToFileTime(1000000 + i)) << i;
+    const std::string& extra = entries[static_cast<size_t>(i)].localExtra;
+    ASSERT_EQ(std::string(reader.LocalExtra().begin(), reader.LocalExtra().end()), extra) << i;
+  }
+  // The first entries come from the table: extracting them reads no directory record.
+  const uint64_t before = fs.readFrom;
+  for (int32_t i = 0; i < 1000; ++i) ASSERT_EQ(reader.VerifyEntryData(i), kReaderOk) << i;
+  EXPECT_EQ(fs.readFrom, before) << "bytes of the central directory read again";
+}
+
+// The output of one entry, and whether it was read to its end intact.
+struct EntryRead {
+  bool intact;
+  std::string bytes;
+  bool operator==(const EntryRead& o) const { return intact == o.intact && bytes == o.bytes; }
+};
+void PrintTo(const EntryRead& r, std::ostream* os) {
+  *os << (r.intact ? "intact, " : "failed, ") << r.bytes.size() << " bytes";
+}
+
+class Collected final : public WriteStream {
+ public:
+  explicit Collected(std::string& bytes) : bytes_(bytes) {}
+  bool Write(const void* data, size_t size) override {
+    bytes_.append(static_cast<const char*>(data), size);
+    return true;
+  }
+  bool SetTimes(FileTime, FileTime, FileTime) override { return true; }
+
+ private:
+  std::string& bytes_;
+};
+
+EntryRead ReadWithReader(const std::string& path, int32_t index) {
+  ArchiveReader reader(PlatformFileSystem());
+  EntryRead r{false, {}};
+  if (reader.Open(path) != kReaderOk) return r;
+  r.intact = reader.ExtractEntry(index, [&](const ArchiveEntry&) { return std::make_unique<Collected>(r.bytes); }) ==
+             kReaderOk;
+  return r;
+}
+
+// minizip's own reading of the entry's data: its open, its reads in the reader's blocks of
+// 256 KiB, each written as it comes, its CRC-32 test at the close, and the byte count.
+EntryRead ReadWithMinizip(const std::string& path, int32_t index) {
+  auto file = PlatformFileSystem().OpenForRead(path);
+  zlib_filefunc64_def functions{};
+  functions.zopen64_file = [](voidpf opaque, const void*, int) { return opaque; };
+  functions.zread_file = [](voidpf, voidpf s, void* buffer, uLong size) {
+    return static_cast<uLong>(static_cast<ReadStream*>(s)->Read(buffer, size));
+  };
+  functions.ztell64_file = [](voidpf, voidpf s) { return static_cast<ZPOS64_T>(static_cast<ReadStream*>(s)->Tell()); };
+  functions.zseek64_file = [](voidpf, voidpf s, ZPOS64_T offset, int origin) -> long {
+    int whence = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? 1 : 2;
+    return static_cast<ReadStream*>(s)->Seek(static_cast<int64_t>(offset), whence) ? 0 : -1;
+  };
+  functions.zclose_file = [](voidpf, voidpf) { return 0; };
+  functions.zerror_file = [](voidpf, voidpf) { return 0; };
+  functions.opaque = file.get();
+  EntryRead r{false, {}};
+  unzFile zip = unzOpen2_64("", &functions);
+  if (!zip) return r;
+  bool failed = unzGoToFirstFile(zip) != UNZ_OK;
+  for (int32_t i = 0; i < index && !failed; ++i) failed = unzGoToNextFile(zip) != UNZ_OK;
+  unz_file_info64 info{};
+  failed = failed || unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK;
+  bool opened = !failed && unzOpenCurrentFile(zip) == UNZ_OK;
+  failed = !opened;
+  std::vector<char> block(262144);
+  while (opened) {
+    int got = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()));
+    if (got < 0) failed = true;
+    if (got <= 0) break;
+    r.bytes.append(block.data(), static_cast<size_t>(got));
+  }
+  if (opened && unzCloseCurrentFile(zip) != UNZ_OK) failed = true;
+  r.intact = !failed && r.bytes.size() == info.uncompressed_size;
+  unzClose(zip);
+  return r;
+}
+
+void* NoMemory(size_t) { return nullptr; }
+
+// Entry data, whole or streamed, ends as minizip reads it: what a damaged, cut, short or long
+// entry leaves written, block by block, and whether it counts as intact.
+TEST(EntryData, EndsAsMinizipReadsIt) {
+  std::string data(1200000, '\0');
+  uint32_t x = 7;
+  for (size_t i = 0; i < data.size(); ++i) {
+    x = x * 1103515245u + 12345u;
+    // Text-like: compressible, yet every block of it differs.
+    data[i] = static_cast<char>((x >> 28) < 12 ? "quorvex setup "[i % 14] : 'a' + (x >> 24) % 26);
+  }
+  const std::string packed = zw::DeflateRaw(data);
+  auto damaged = [&](size_t at) {
+    std::string p = packed;
+    p[at] ^= 0x5A;
+    return p;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(zw::Entry&)> change;
+    uint16_t method;
+  } cases[] = {
+      {"intact", [](zw::Entry&) {}, 8},
+      {"damaged a third of the way", [&](zw::Entry& e) { e.rawData = damaged(packed.size() / 3); }, 8},
+      {"damaged near the end", [&](zw::Entry& e) { e.rawData = damaged(packed.size() - 40); }, 8},
+      {"packed bytes cut short", [&](zw::Entry& e) { e.rawData = packed.substr(0, packed.size() * 2 / 3); }, 8},
+      {"packed size past the end of the file",
+       [&](zw::Entry& e) { e.compressedSize = static_cast<uint32_t>(packed.size() + 3000000); }, 8},
+      {"unpacked size above the data", [&](zw::Entry& e) { e.uncompressedSize = 1300000; }, 8},
+      {"unpacked size below the data, its CRC-32 of those bytes",
+       [&](zw::Entry& e) {
+         e.uncompressedSize = 700001;
+         e.crc = zw::Crc32(data.substr(0, 700001));
+       },
+       8},
+      {"wrong CRC-32", [](zw::Entry& e) { e.crc = 99; }, 8},
+      {"stored, intact", [](zw::Entry&) {}, 0},
+      {"stored, packed size past the end of the file",
+       [&](zw::Entry& e) { e.compressedSize = static_cast<uint32_t>(data.size() + 3000000); }, 0},
+      {"stored, packed size below the data", [&](zw::Entry& e) { e.compressedSize = 600000; }, 0},
+      {"stored, wrong CRC-32", [](zw::Entry& e) { e.crc = 99; }, 0},
+  };
+  test::TempFolder tmp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zw::Entry entry = zw::File("data.bin", data, c.method);
+    c.change(entry);
+    const std::string path = tmp / "entry.zip";
+    // The entry last, so that a packed size past its data runs to the end of the file.
+    test::WriteBytes(path, zw::Build({zw::File("first.txt", "first"), entry}));
+    const EntryRead library = ReadWithMinizip(path, 1);
+    EXPECT_EQ(ReadWithReader(path, 1), library);
+    SetWholeEntryAllocator(NoMemory);
+    EXPECT_EQ(ReadWithReader(path, 1), library) << "streamed";
+    SetWholeEntryAllocator(nullptr);
+  }
 }
 
 }  // namespace
