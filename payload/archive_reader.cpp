@@ -299,19 +299,23 @@ ArchiveReader::Whole ArchiveReader::CopyWhole(WriteStream* output) {
   if (current_.method != Z_DEFLATED || packedSize > kWholeEntryCap || size > kWholeEntryCap) return Whole::kStreaming;
   auto* inflater = static_cast<libdeflate_decompressor*>(inflater_);
   if (!inflater) inflater_ = inflater = libdeflate_alloc_decompressor();
-  if (!inflater || !packed_.Reserve(packedSize) || !unpacked_.Reserve(size)) return Whole::kStreaming;
-  if (current_.dataStart > static_cast<uint64_t>(INT64_MAX) || !stream_->Seek(static_cast<int64_t>(current_.dataStart), 0))
+  if (!inflater || !unpacked_.Reserve(size) || current_.dataStart > static_cast<uint64_t>(INT64_MAX))
     return Whole::kStreaming;
-  size_t got = 0;
-  while (got < packedSize) {
-    size_t n = stream_->Read(packed_.bytes + got, static_cast<size_t>(packedSize) - got);
-    if (n == 0) return Whole::kStreaming;
-    got += n;
+  const auto start = static_cast<int64_t>(current_.dataStart);
+  const unsigned char* packed = stream_->View(start, static_cast<size_t>(packedSize));
+  if (!packed) {
+    if (!packed_.Reserve(packedSize) || !stream_->Seek(start, 0)) return Whole::kStreaming;
+    for (size_t got = 0; got < packedSize;) {
+      size_t n = stream_->Read(packed_.bytes + got, static_cast<size_t>(packedSize) - got);
+      if (n == 0) return Whole::kStreaming;
+      got += n;
+    }
+    packed = packed_.bytes;
   }
   // Exactly the declared size, or the streaming path: it alone leaves the partial output
   // of a damaged stream, and reads no further than the declared size of a longer one.
-  if (libdeflate_deflate_decompress(inflater, packed_.bytes, got, unpacked_.bytes, static_cast<size_t>(size),
-                                    nullptr) != LIBDEFLATE_SUCCESS)
+  if (libdeflate_deflate_decompress(inflater, packed, static_cast<size_t>(packedSize), unpacked_.bytes,
+                                    static_cast<size_t>(size), nullptr) != LIBDEFLATE_SUCCESS)
     return Whole::kStreaming;
   bool intact = Crc32(0, unpacked_.bytes, static_cast<size_t>(size)) == current_.crc;
   // A wrong CRC-32 still leaves the whole output, as it does after streaming.

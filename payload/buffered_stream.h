@@ -34,6 +34,7 @@ class BufferedStream final : public ReadStream {
   }
   bool Seek(int64_t offset, int origin) override;
   int64_t Tell() override { return position_; }
+  const unsigned char* View(int64_t offset, size_t size) override { return file_->View(offset, size); }
 
  private:
   struct Window {

@@ -31,6 +31,14 @@ class ReadStream {
   // origin: 0 from the start, 1 from the current position, 2 from the end.
   virtual bool Seek(int64_t offset, int origin) = 0;
   virtual int64_t Tell() = 0;
+  // The file's bytes [offset, offset + size) in memory, without a copy and without moving
+  // the position; valid until the next call on the stream. Null when they cannot be shown
+  // so, or are not all in the file: then they are read.
+  virtual const unsigned char* View(int64_t offset, size_t size) {
+    (void)offset;
+    (void)size;
+    return nullptr;
+  }
 };
 
 class WriteStream {

@@ -1,6 +1,7 @@
 // POSIX file system: GBK names become UTF-8, "\" separates folders, read-only becomes
 // the file mode and the file times are set on the open file.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +40,10 @@ timespec ToTimespec(FileTime t) {
 class PosixReadStream final : public ReadStream {
  public:
   explicit PosixReadStream(int fd) : fd_(fd) {}
-  ~PosixReadStream() override { close(fd_); }
+  ~PosixReadStream() override {
+    if (mapped_) munmap(mapped_, mappedSize_);
+    close(fd_);
+  }
   PosixReadStream(const PosixReadStream&) = delete;
   PosixReadStream& operator=(const PosixReadStream&) = delete;
 
@@ -60,9 +64,41 @@ class PosixReadStream final : public ReadStream {
     return lseek(fd_, static_cast<off_t>(offset), kWhence[origin]) >= 0;
   }
   int64_t Tell() override { return lseek(fd_, 0, SEEK_CUR); }
+  // The archive mapped at the first view: entry data is decoded where the page cache holds
+  // it, not copied out by read() first. The pages viewed before are let go as the views move
+  // on, so that the process holds little more than the entry it decodes. A file cut short
+  // while it is mapped would end the process (SIGBUS): archives are read by their owners.
+  const unsigned char* View(int64_t offset, size_t size) override {
+    if (!mapped_ && !unmappable_) {
+      struct stat st;
+      void* at = MAP_FAILED;
+      if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        at = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd_, 0);
+      unmappable_ = at == MAP_FAILED;
+      if (unmappable_) return nullptr;
+      mapped_ = static_cast<unsigned char*>(at);
+      mappedSize_ = static_cast<size_t>(st.st_size);
+    }
+    if (!mapped_ || offset < 0 || static_cast<uint64_t>(offset) > mappedSize_ ||
+        size > mappedSize_ - static_cast<size_t>(offset))
+      return nullptr;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t below = static_cast<size_t>(offset) / page * page;
+    if (below >= released_ + kReleaseStep) {
+      madvise(mapped_ + released_, below - released_, MADV_DONTNEED);
+      released_ = below;
+    }
+    return mapped_ + offset;
+  }
 
  private:
+  static constexpr size_t kReleaseStep = 1u << 20;
+
   int fd_;
+  unsigned char* mapped_ = nullptr;
+  size_t mappedSize_ = 0;
+  size_t released_ = 0;  // the pages below it are let go
+  bool unmappable_ = false;
 };
 
 class PosixWriteStream final : public WriteStream {

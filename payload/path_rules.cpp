@@ -123,7 +123,7 @@ const char* UnsafeNameReason(const std::string& name, const FileSystem& fs) {
       if (const char* reason = ReservedCharacterReason(c)) return reason;
       // The system would turn a dangling lead byte into a default character, so the file
       // written would not carry the name the archive gives.
-      if (fs.IsLeadByte(c)) return "a lead byte with no byte after it";
+      if (c >= 0x80 && fs.IsLeadByte(c)) return "a lead byte with no byte after it";
       if (c == 0x80 || c == 0xFF) return "a byte 0x80 or 0xFF, which is no GBK character";
     } else {
       unsigned char trail = static_cast<unsigned char>(relative[ch.at + 1]);
@@ -197,7 +197,7 @@ PathKind OutputLevels::Way(const std::string& entryName) {
   if (ends.size() < 2) return PathKind::kFolder;
   // Entries come folder by folder: the levels above the last file's are known already.
   const size_t parentEnd = ends[ends.size() - 2];
-  if (lastWay_.size() == parentEnd && relative.compare(0, parentEnd, lastWay_) == 0) return PathKind::kFolder;
+  if (relative.compare(0, parentEnd, lastWay_) == 0) return PathKind::kFolder;
   for (size_t i = 0; i + 1 < ends.size(); ++i) {
     std::string path = LevelPath(relative, ends[i]);
     if (Known(path)) continue;

@@ -47,7 +47,9 @@ class GbkChars {
       const std::string_view text = chars_.text_;
       if (at >= text.size()) return 0;
       const auto byte = static_cast<unsigned char>(text[at]);
-      const bool lead = chars_.source_ ? chars_.sourceTest_(chars_.source_, byte) : chars_.isLeadByte_(byte);
+      // No code page has a lead byte below 0x80: names are mostly ASCII, asked nothing.
+      const bool lead = byte >= 0x80 &&
+                        (chars_.source_ ? chars_.sourceTest_(chars_.source_, byte) : chars_.isLeadByte_(byte));
       return lead && at + 1 < text.size() ? 2 : 1;
     }
 
