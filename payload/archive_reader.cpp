@@ -267,7 +267,7 @@ ReaderStatus ArchiveReader::ExtractEntryToFile(int32_t index, const std::string&
 }
 
 ReaderStatus ArchiveReader::ExtractEntry(int32_t index, const OutputOpener& open) {
-  ArchiveEntry entry;
+  ArchiveEntry& entry = scratch_;
   outputFailed_ = false;
   if (ReaderStatus status = PrepareData(index, entry)) return status;
   auto output = open(entry);
@@ -280,7 +280,7 @@ ReaderStatus ArchiveReader::ExtractEntry(int32_t index, const OutputOpener& open
 }
 
 ReaderStatus ArchiveReader::VerifyEntryData(int32_t index) {
-  ArchiveEntry entry;
+  ArchiveEntry& entry = scratch_;
   if (ReaderStatus status = PrepareData(index, entry)) return status;
   return CopyData(nullptr);
 }

@@ -118,6 +118,7 @@ class ArchiveReader {
   int32_t index_ = -1;
   Record current_;
   std::string name_;
+  ArchiveEntry scratch_;  // the entry extraction hands its opener, its storage reused
   // The records of the entries read so far, from the first on, sizeof(Record) bytes each:
   // counting reads every entry, and extraction then reads no directory record or local
   // header again. Kept while they fit in kRecordTableBytes with their names and local

@@ -47,8 +47,8 @@ int32_t ExtractionRun::Run(const std::string& archivePath, const std::string& ta
   }
 
   OutputLevels levels(fs_, targetFolder);
+  ArchiveEntry entry;  // its name's storage reused from entry to entry
   for (int32_t i = 0;; ++i) {
-    ArchiveEntry entry;
     if (reader.GetEntry(i, entry) != kReaderOk) {
       // Only a run that reached the last entry of the directory is complete: an entry
       // that cannot be read leaves the rest of the archive unextracted.

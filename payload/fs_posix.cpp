@@ -185,12 +185,18 @@ std::string PosixFileSystem::Native(const std::string& path) const {
       levelSize = size;
     }
   };
-  // No adopted level is longer than the longest.
+  // No adopted level is longer than the longest; the longest candidate first.
+  size_t ends[16], count = 0;
+  bool many = false;
   for (GbkChar c : GbkChars(path, *this)) {
     if (c.at > longestAdopted_) break;
-    if (c.Is('\\')) consider(c.at);
+    if (!c.Is('\\')) continue;
+    if (count == 16) many = true;
+    if (many) consider(c.at);
+    else ends[count++] = c.at;
   }
   if (path.size() <= longestAdopted_) consider(path.size());
+  while (!level && count > 0) consider(ends[--count]);
   return level ? *level + PosixPath(path.substr(levelSize)) : PosixPath(path);
 }
 

@@ -178,6 +178,7 @@ void OutputLevels::Remember(std::string path) {
 
 std::vector<size_t> OutputLevels::LevelEnds(const std::string& relative) const {
   std::vector<size_t> ends;
+  ends.reserve(16);  // one allocation for the usual depths
   bool endsWithSeparator = false;  // by character: a trail byte 0x5C is none
   for (GbkChar c : GbkChars(relative, fs_)) {
     endsWithSeparator = IsSeparator(c);
