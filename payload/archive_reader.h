@@ -1,4 +1,5 @@
-// One open archive file: entry records and writing one entry to a file, on minizip.
+// One open archive file: entry records and writing one entry to a file, on minizip, zlib
+// and libdeflate.
 #pragma once
 
 #include <cstdint>
