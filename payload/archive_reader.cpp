@@ -241,7 +241,7 @@ ReaderStatus ArchiveReader::ReadEntry(int32_t index) {
   r.extraLength = static_cast<uint16_t>(extra_.size());
   index_ = index;
 
-  if (static_cast<size_t>(index) * sizeof(Record) == records_.size() &&
+  if (static_cast<size_t>(index) == records_.size() / sizeof(Record) &&
       records_.size() + sizeof(Record) + texts_.size() + name_.size() + extra_.size() <= kRecordTableBytes) {
     r.textStart = static_cast<uint32_t>(texts_.size());
     texts_ += name_;

@@ -65,8 +65,8 @@ class PosixReadStream final : public ReadStream {
   }
   int64_t Tell() override { return lseek(fd_, 0, SEEK_CUR); }
   // The archive mapped at the first view: entry data is decoded where the page cache holds
-  // it, not copied out by read() first. The pages viewed before are let go as the views move
-  // on, so that the process holds little more than the entry it decodes. A file cut short
+  // it, not copied out by read() first. The pages viewed are let go after every MiB of views,
+  // so that the process holds little more than the entry it decodes. A file cut short
   // while it is mapped would end the process (SIGBUS): archives are read by their owners.
   const unsigned char* View(int64_t offset, size_t size) override {
     if (!mapped_ && !unmappable_) {
@@ -82,11 +82,11 @@ class PosixReadStream final : public ReadStream {
     if (!mapped_ || offset < 0 || static_cast<uint64_t>(offset) > mappedSize_ ||
         size > mappedSize_ - static_cast<size_t>(offset))
       return nullptr;
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t below = static_cast<size_t>(offset) / page * page;
-    if (below >= released_ + kReleaseStep) {
-      madvise(mapped_ + released_, below - released_, MADV_DONTNEED);
-      released_ = below;
+    // Whatever order the entries' data come in.
+    viewed_ += size;
+    if (viewed_ >= kReleaseStep) {
+      madvise(mapped_, mappedSize_, MADV_DONTNEED);
+      viewed_ = size;
     }
     return mapped_ + offset;
   }
@@ -97,7 +97,7 @@ class PosixReadStream final : public ReadStream {
   int fd_;
   unsigned char* mapped_ = nullptr;
   size_t mappedSize_ = 0;
-  size_t released_ = 0;  // the pages below it are let go
+  size_t viewed_ = 0;  // bytes viewed since the pages were last let go
   bool unmappable_ = false;
 };
 
